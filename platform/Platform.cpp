@@ -1,0 +1,172 @@
+#include "platform/Platform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <exception>
+
+namespace platform {
+
+namespace {
+
+class QtPlatform final : public Platform
+{
+public:
+    void showMessage(QWidget *parent, const QString &text) override
+    {
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, parent);
+        box.exec();
+    }
+
+    bool askYesNo(QWidget *parent, const QString &text) override
+    {
+        QMessageBox box(QMessageBox::Information, QApplication::applicationName(), text,
+                        QMessageBox::Yes | QMessageBox::No, parent);
+        return box.exec() != QMessageBox::No;
+    }
+
+    bool taskPrompt(QWidget *parent, const TaskPrompt &prompt) override
+    {
+        QMessageBox box(QMessageBox::Information, prompt.title, prompt.text, QMessageBox::Ok | QMessageBox::Cancel,
+                        parent);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Cancel);
+        auto *check = new QCheckBox(prompt.verificationText, &box);
+        check->setChecked(false);
+        box.setCheckBox(check);
+        if (prompt.onVerificationClicked)
+            QObject::connect(check, &QCheckBox::clicked, &box, [&prompt](bool checked) {
+                guarded(nullptr, [&] { prompt.onVerificationClicked(checked); });
+            });
+        return box.exec() == QMessageBox::Ok;
+    }
+
+    void showError(QWidget *parent, const QString &text) override
+    {
+        QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok, parent);
+        box.exec();
+    }
+
+    std::optional<QString> saveFileName(QWidget *parent, const SaveDialogOptions &options) override
+    {
+        QFileDialog dialog(parent, options.title, QString(), toQtFilter(options.filter));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if (!options.defaultExtension.isEmpty())
+            dialog.setDefaultSuffix(options.defaultExtension);
+        if (!options.fileName.isEmpty())
+            dialog.selectFile(options.fileName);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.overwritePrompt);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
+    }
+
+    std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial) override
+    {
+        const QColor color = QColorDialog::getColor(initial, parent);
+        if (!color.isValid())
+            return std::nullopt;
+        return color;
+    }
+
+    void openAddress(const QString &address) override
+    {
+        QDesktopServices::openUrl(QUrl(address));
+    }
+
+    int execModal(QDialog &dialog) override
+    {
+        return dialog.exec();
+    }
+};
+
+std::unique_ptr<Platform> &slot()
+{
+    static std::unique_ptr<Platform> platform;
+    return platform;
+}
+
+} // namespace
+
+Platform &current()
+{
+    auto &p = slot();
+    if (!p)
+        p = std::make_unique<QtPlatform>();
+    return *p;
+}
+
+std::unique_ptr<Platform> install(std::unique_ptr<Platform> platform)
+{
+    auto previous = std::move(slot());
+    slot() = std::move(platform);
+    return previous;
+}
+
+namespace Prompts {
+void showMessage(QWidget *parent, const QString &text) { current().showMessage(parent, text); }
+bool askYesNo(QWidget *parent, const QString &text) { return current().askYesNo(parent, text); }
+bool taskPrompt(QWidget *parent, const TaskPrompt &prompt) { return current().taskPrompt(parent, prompt); }
+void showError(QWidget *parent, const QString &text) { current().showError(parent, text); }
+} // namespace Prompts
+
+namespace FileDialogs {
+std::optional<QString> saveFileName(QWidget *parent, const SaveDialogOptions &options)
+{
+    return current().saveFileName(parent, options);
+}
+std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial)
+{
+    return current().chooseColor(parent, initial);
+}
+} // namespace FileDialogs
+
+namespace Browser {
+bool open(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+        return false;
+    current().openAddress(address);
+    return true;
+}
+} // namespace Browser
+
+int execModal(QDialog &dialog)
+{
+    return current().execModal(dialog);
+}
+
+void guarded(QWidget *parent, const std::function<void()> &body)
+{
+    try {
+        body();
+    } catch (const std::exception &e) {
+        Prompts::showError(parent, QString::fromUtf8(e.what()));
+    } catch (...) {
+        Prompts::showError(parent, QStringLiteral("An unexpected error occurred."));
+    }
+}
+
+QString toQtFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters.append(parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+} // namespace platform

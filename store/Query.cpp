@@ -1,0 +1,199 @@
+#include "store/Query.h"
+
+#include <sqlite3.h>
+
+namespace store {
+
+namespace {
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// The distinct ":NAME" parameters of a text, in order of first appearance,
+// outside string literals, quoted names and comments.
+QStringList parseParams(const QString &sql)
+{
+    QStringList names;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            ++i;
+            while (i < n) {
+                if (sql[i] == close) {
+                    if (close != QLatin1Char(']') && i + 1 < n && sql[i + 1] == close) {
+                        i += 2; // doubled quote inside the literal
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            i += 2;
+            while (i + 1 < n && !(sql[i] == QLatin1Char('*') && sql[i + 1] == QLatin1Char('/')))
+                ++i;
+            ++i;
+        } else if (c == QLatin1Char(':') && i + 1 < n && isNameChar(sql[i + 1])) {
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(sql[j]))
+                ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            bool known = false;
+            for (const QString &existing : names)
+                known = known || existing.compare(name, Qt::CaseInsensitive) == 0;
+            if (!known)
+                names.append(name);
+            i = j - 1;
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+Query::Query(QString sql, Connection *connection)
+    : m_sql(std::move(sql)), m_utf8(m_sql.toUtf8()), m_connection(connection), m_params(parseParams(m_sql))
+{
+    m_values.resize(m_params.size());
+}
+
+void Query::bind(int position, const QString &value)
+{
+    if (position >= 0 && position < m_values.size())
+        m_values[position] = value;
+}
+
+void Query::bind(const QString &name, const QString &value)
+{
+    for (qsizetype i = 0; i < m_params.size(); ++i) {
+        if (m_params[i].compare(name, Qt::CaseInsensitive) == 0) {
+            m_values[i] = value;
+            return;
+        }
+    }
+}
+
+void Query::clearBindings()
+{
+    for (QString &v : m_values)
+        v.clear();
+}
+
+void Query::close()
+{
+    m_open = false;
+    m_rows.clear();
+    m_current = 0;
+}
+
+void Query::open()
+{
+    close();
+    run(true);
+    m_open = true;
+    m_current = 0;
+}
+
+void Query::execSQL()
+{
+    close();
+    run(false);
+}
+
+void Query::run(bool collectRows)
+{
+    if (!m_connection)
+        throw DatabaseError(QStringLiteral("Query has no connection"), SQLITE_MISUSE);
+    Connection &connection = *m_connection;
+
+    // UTF-8 copies of the values, made once for every statement of the text.
+    if (collectRows) {
+        m_columns.clear();
+        m_columnIndex.clear();
+    }
+    std::vector<QByteArray> values;
+    values.reserve(size_t(m_values.size()));
+    for (const QString &v : std::as_const(m_values))
+        values.push_back(v.toUtf8());
+
+    int offset = 0;
+    while (offset < m_utf8.size()) {
+        int tail = 0;
+        sqlite3_stmt *stmt = connection.prepared(m_utf8, offset, &tail);
+        offset = tail;
+        if (!stmt)
+            continue; // blanks or a comment between two statements
+
+        const int count = sqlite3_bind_parameter_count(stmt);
+        for (int p = 1; p <= count; ++p) {
+            const char *rawName = sqlite3_bind_parameter_name(stmt, p);
+            int index = -1;
+            if (rawName && rawName[0] != '\0') {
+                const QString name = QString::fromUtf8(rawName + 1);
+                for (qsizetype i = 0; i < m_params.size(); ++i) {
+                    if (m_params[i].compare(name, Qt::CaseInsensitive) == 0) {
+                        index = int(i);
+                        break;
+                    }
+                }
+            }
+            const QByteArray &v = index >= 0 ? values[size_t(index)] : QByteArray();
+            sqlite3_bind_text(stmt, p, v.constData() ? v.constData() : "", int(v.size()), SQLITE_STATIC);
+        }
+
+        const int columns = sqlite3_column_count(stmt);
+        if (collectRows && m_columns.isEmpty() && columns > 0) {
+            for (int c = 0; c < columns; ++c) {
+                const QString name = QString::fromUtf8(sqlite3_column_name(stmt, c));
+                m_columns.append(name);
+                m_columnIndex.insert(name.toLower(), c);
+            }
+        }
+
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            if (!collectRows)
+                continue;
+            std::vector<QString> row;
+            row.reserve(size_t(columns));
+            for (int c = 0; c < columns; ++c) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                row.push_back(text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)) : QString());
+            }
+            m_rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) {
+            // Read the message before reset() can replace it.
+            const QString message = QString::fromUtf8(sqlite3_errmsg(connection.handle()));
+            const int code = sqlite3_extended_errcode(connection.handle());
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            m_rows.clear();
+            connection.fail(message, code);
+        }
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+}
+
+int Query::fieldIndex(const QString &name) const
+{
+    return m_columnIndex.value(name.toLower(), -1);
+}
+
+QString Query::field(const QString &name) const
+{
+    const int column = fieldIndex(name);
+    if (column < 0 || eof())
+        return QString();
+    return m_rows[size_t(m_current)][size_t(column)];
+}
+
+} // namespace store

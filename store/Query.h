@@ -1,0 +1,69 @@
+#pragma once
+
+#include "store/Connection.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace store {
+
+// A named statement component: fixed SQL text with named parameters
+// (":NAME", matched without regard to case). Every parameter is bound as
+// text; every column is read as text, NULL as empty text.
+class Query
+{
+public:
+    explicit Query(QString sql, Connection *connection = nullptr);
+
+    void setConnection(Connection *connection) { m_connection = connection; }
+    Connection *connection() const { return m_connection; }
+
+    const QString &sql() const { return m_sql; }
+
+    // The distinct parameter names in the order of their first appearance.
+    const QStringList &params() const { return m_params; }
+    void bind(int position, const QString &value);
+    void bind(const QString &name, const QString &value);
+    void clearBindings();
+
+    // Runs a SELECT and reads every row.
+    void open();
+    void close();
+    bool isOpen() const { return m_open; }
+
+    // Runs every statement of the text, in turn, with the same values.
+    void execSQL();
+
+    int rowCount() const { return int(m_rows.size()); }
+    void first() { m_current = 0; }
+    void next() { if (m_current < rowCount()) ++m_current; }
+    bool eof() const { return m_current >= rowCount(); }
+    int recNo() const { return m_current; }
+    void moveTo(int row) { m_current = row; }
+
+    // The named column of the current row; empty text past the end.
+    QString field(const QString &name) const;
+    int fieldIndex(const QString &name) const;
+    const QStringList &fieldNames() const { return m_columns; }
+    const QString &value(int row, int column) const { return m_rows[size_t(row)][size_t(column)]; }
+
+private:
+    void run(bool collectRows);
+
+    QString m_sql;
+    QByteArray m_utf8;
+    Connection *m_connection = nullptr;
+    QStringList m_params;
+    QStringList m_values;
+
+    bool m_open = false;
+    QStringList m_columns;
+    QHash<QString, int> m_columnIndex;
+    std::vector<std::vector<QString>> m_rows;
+    int m_current = 0;
+};
+
+} // namespace store

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "store/Connection.h"
+
+namespace store {
+
+// Stores an operation of several statements whole or not at all:
+// BEGIN IMMEDIATE on construction, COMMIT on commit(), ROLLBACK when it goes
+// out of scope uncommitted. Inside another transaction it nests as a
+// savepoint.
+class Transaction
+{
+public:
+    explicit Transaction(Connection &connection);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();
+
+private:
+    Connection &m_connection;
+    QString m_savepoint;
+    bool m_done = false;
+};
+
+} // namespace store

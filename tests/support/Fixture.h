@@ -1,0 +1,54 @@
+#pragma once
+
+#include "store/Connection.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace testsupport {
+
+// Path of the schema of the database file.
+QString schemaPath();
+// The knowledge base built from the shared data (korvane_kb.sqlite).
+QString realKnowledgeBasePath();
+// The file the program opens: korvane_db.sqlite beside the executable.
+QString programDatabasePath();
+
+// A small database made from the schema plus the rows a case writes.
+class Fixture
+{
+public:
+    enum class Place { Temporary, BesideProgram };
+
+    // A new database file holding the schema: in a temporary folder, or as
+    // korvane_db.sqlite beside the program (replacing it), where the main
+    // window opens it.
+    explicit Fixture(Place place = Place::Temporary);
+    // Runs SQL (several statements) on the fixture file.
+    void exec(const QString &sql);
+    QString path() const { return m_path; }
+
+    // A connection of its own to the file, opened on first use.
+    store::Connection &connection();
+
+    // Copies the file to korvane_db.sqlite beside the program (replacing it).
+    void installBesideProgram() const;
+    // Closes the fixture's own connection (it reopens on next use).
+    void closeConnection() { m_connection.reset(); }
+
+    // One value of a query, or empty text (for checks).
+    QString scalar(const QString &sql);
+    int count(const QString &table, const QString &where = QString());
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<store::Connection> m_connection;
+};
+
+// Removes korvane_db.sqlite beside the program.
+void removeProgramDatabase();
+
+} // namespace testsupport

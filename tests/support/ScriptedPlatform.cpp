@@ -1,0 +1,134 @@
+#include "tests/support/ScriptedPlatform.h"
+
+#include <QDialog>
+
+namespace testsupport {
+
+namespace {
+// The installed object is owned by the platform slot; this wrapper forwards
+// to the test's own ScriptedPlatform so that the test keeps its object.
+class Forwarder final : public platform::Platform
+{
+public:
+    explicit Forwarder(ScriptedPlatform *target) : m_target(target) {}
+    void showMessage(QWidget *p, const QString &t) override { m_target->showMessage(p, t); }
+    bool askYesNo(QWidget *p, const QString &t) override { return m_target->askYesNo(p, t); }
+    bool taskPrompt(QWidget *p, const platform::TaskPrompt &t) override { return m_target->taskPrompt(p, t); }
+    void showError(QWidget *p, const QString &t) override { m_target->showError(p, t); }
+    std::optional<QString> saveFileName(QWidget *p, const platform::SaveDialogOptions &o) override
+    {
+        return m_target->saveFileName(p, o);
+    }
+    std::optional<QColor> chooseColor(QWidget *p, const QColor &c) override { return m_target->chooseColor(p, c); }
+    void openAddress(const QString &a) override { m_target->openAddress(a); }
+    int execModal(QDialog &d) override { return m_target->execModal(d); }
+
+private:
+    ScriptedPlatform *m_target;
+};
+} // namespace
+
+ScriptedPlatform::ScriptedPlatform()
+{
+    m_previous = platform::install(std::make_unique<Forwarder>(this));
+}
+
+ScriptedPlatform::~ScriptedPlatform()
+{
+    platform::install(std::move(m_previous));
+}
+
+void ScriptedPlatform::answerPrompt(bool ok, std::optional<bool> clickVerification)
+{
+    promptAnswers.push_back([ok, clickVerification](const platform::TaskPrompt &prompt) {
+        if (clickVerification && prompt.onVerificationClicked)
+            prompt.onVerificationClicked(*clickVerification);
+        return ok;
+    });
+}
+
+void ScriptedPlatform::clearRecords()
+{
+    messages.clear();
+    questions.clear();
+    errors.clear();
+    prompts.clear();
+    saveDialogs.clear();
+    openedAddresses.clear();
+    modalDialogs.clear();
+}
+
+void ScriptedPlatform::showMessage(QWidget *, const QString &text)
+{
+    messages.append(text);
+}
+
+bool ScriptedPlatform::askYesNo(QWidget *, const QString &text)
+{
+    questions.append(text);
+    if (yesNoAnswers.empty())
+        return true;
+    const bool answer = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return answer;
+}
+
+bool ScriptedPlatform::taskPrompt(QWidget *, const platform::TaskPrompt &prompt)
+{
+    prompts.append(prompt);
+    if (promptAnswers.empty())
+        return true;
+    auto answer = std::move(promptAnswers.front());
+    promptAnswers.pop_front();
+    return answer(prompt);
+}
+
+void ScriptedPlatform::showError(QWidget *, const QString &text)
+{
+    errors.append(text);
+}
+
+std::optional<QString> ScriptedPlatform::saveFileName(QWidget *, const platform::SaveDialogOptions &options)
+{
+    saveDialogs.append(options);
+    if (savePaths.empty())
+        return std::nullopt;
+    auto path = savePaths.front();
+    savePaths.pop_front();
+    return path;
+}
+
+std::optional<QColor> ScriptedPlatform::chooseColor(QWidget *, const QColor &)
+{
+    if (colors.empty())
+        return std::nullopt;
+    auto color = colors.front();
+    colors.pop_front();
+    return color;
+}
+
+void ScriptedPlatform::openAddress(const QString &address)
+{
+    openedAddresses.append(address);
+}
+
+int ScriptedPlatform::execModal(QDialog &dialog)
+{
+    modalDialogs.append(dialog.objectName());
+    dialog.setResult(0);
+    dialog.show();
+    if (modalHandlers.empty()) {
+        dialog.reject();
+    } else {
+        auto handler = std::move(modalHandlers.front());
+        modalHandlers.pop_front();
+        handler(dialog);
+        if (dialog.isVisible())
+            dialog.reject();
+    }
+    if (dialog.isVisible())
+        dialog.hide(); // a dialog that refused to close is cancelled
+    return dialog.result();
+}
+
+} // namespace testsupport

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace kb {
+
+struct BuildOptions
+{
+    std::string attackJson;  // enterprise-attack.json
+    std::string atomicsDir;  // the Atomic Red Team "atomics" folder
+    std::string outputPath;  // the database file to write
+    std::string schemaPath = KORVANE_SCHEMA_SQL_PATH;
+};
+
+// Builds the knowledge base. Throws std::runtime_error with a message naming
+// the file at fault; no output file is left behind on failure.
+void build(const BuildOptions &options);
+
+} // namespace kb
