@@ -1,0 +1,7 @@
+#pragma once
+
+#include "store/statements/Shared.h"
+
+namespace Statements::OrderForm {
+
+} // namespace Statements::OrderForm
