@@ -28,6 +28,12 @@ TNavigatorExportForm::TNavigatorExportForm(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(290, 225);
+    // Tahoma where it is installed, else a sans of about its width: the
+    // labels are laid out for it.
+    QFont narrow = font();
+    narrow.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans"),
+                        QStringLiteral("Arial")});
+    setFont(narrow);
 
     const struct
     {
@@ -126,7 +132,7 @@ void TNavigatorExportForm::ExportPlanLayer()
     layer.color = ColorToHex(ui->scColorButtonPlanOneColor);
     layer.name = FPlanName;
     layer.description = FPlanDescription;
-    saveLayer(navigator::planLayerLines(layer));
+    saveLayer(navigator::planLayerFile(layer));
 }
 
 void TNavigatorExportForm::ExportComparisonLayer()
@@ -145,12 +151,11 @@ void TNavigatorExportForm::ExportComparisonLayer()
     layer.firstName = FPlanName;
     layer.secondName = ui->RzComboBoxPlans->itemText(selected);
     layer.secondRows = navigator::readPlanTechniques(FDQueryGetPlanTechniques, secondPlanID);
-    saveLayer(navigator::comparisonLayerLines(layer));
+    saveLayer(navigator::comparisonLayerFile(layer));
 }
 
-void TNavigatorExportForm::saveLayer(const QStringList &lines)
+void TNavigatorExportForm::saveLayer(const QByteArray &bytes)
 {
-    const QByteArray bytes = navigator::layerFileBytes(lines);
     const auto path = platform::FileDialogs::saveFileName(this, SaveDialogExportedJSON);
     if (!path)
         return;

@@ -46,9 +46,9 @@ public:
 private:
     void ExportPlanLayer();
     void ExportComparisonLayer();
-    // Asks for the path and writes the lines there; a cancelled dialog
+    // Asks for the path and writes the layer file there; a cancelled dialog
     // writes nothing.
-    void saveLayer(const QStringList &lines);
+    void saveLayer(const QByteArray &bytes);
     static QString ColorToHex(const ColorButton *button);
 
     std::unique_ptr<Ui::TNavigatorExportForm> ui;

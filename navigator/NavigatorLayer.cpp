@@ -6,79 +6,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace navigator {
 
 namespace {
-
-const QString Tab1 = QStringLiteral("\t");
-const QString Tab2 = QStringLiteral("\t\t");
-const QString Tab3 = QStringLiteral("\t\t\t");
-
-QString quoted(const QString &text)
-{
-    return jsonStringContent(text);
-}
-
-void appendHead(QStringList &lines, const QString &name, const QString &description)
-{
-    lines << QStringLiteral("{")
-          << Tab1 + QStringLiteral("\"name\": \"") + name + QStringLiteral("\",")
-          << Tab1 + QStringLiteral("\"version\": \"2.0\",")
-          << Tab1 + QStringLiteral("\"domain\": \"mitre-enterprise\",")
-          << Tab1 + QStringLiteral("\"description\": \"") + description + QStringLiteral("\",")
-          << Tab1 + QStringLiteral("\"filters\": {")
-          << Tab2 + QStringLiteral("\"stages\": [")
-          << Tab3 + QStringLiteral("\"act\"")
-          << Tab2 + QStringLiteral("],")
-          << Tab2 + QStringLiteral("\"platforms\": [")
-          << Tab3 + QStringLiteral("\"windows\",")
-          << Tab3 + QStringLiteral("\"linux\",")
-          << Tab3 + QStringLiteral("\"mac\"")
-          << Tab2 + QStringLiteral("]")
-          << Tab1 + QStringLiteral("},")
-          << Tab1 + QStringLiteral("\"sorting\": 0,")
-          << Tab1 + QStringLiteral("\"viewMode\": 0,")
-          << Tab1 + QStringLiteral("\"hideDisabled\": false,")
-          << Tab1 + QStringLiteral("\"techniques\": [");
-}
-
-// One entry, closed with "}," as if another followed; the last entry of the
-// list is closed with "}" by closeTechniqueList.
-void appendEntry(QStringList &lines, const TechniqueRow &row, const QString &color)
-{
-    lines << Tab2 + QStringLiteral("{")
-          << Tab3 + QStringLiteral("\"techniqueID\": \"") + quoted(row.techniqueNumber) + QStringLiteral("\",")
-          << Tab3 + QStringLiteral("\"tactic\": \"") + quoted(row.tactic) + QStringLiteral("\",")
-          << Tab3 + QStringLiteral("\"color\": \"") + color + QStringLiteral("\",")
-          << Tab3 + QStringLiteral("\"comment\": \"\",")
-          << Tab3 + QStringLiteral("\"enabled\": true")
-          << Tab2 + QStringLiteral("},");
-}
-
-void closeTechniqueList(QStringList &lines, bool anyEntry)
-{
-    if (anyEntry)
-        lines.last() = Tab2 + QStringLiteral("}");
-    lines << Tab1 + QStringLiteral("],");
-}
-
-void appendClosingMembers(QStringList &lines)
-{
-    lines << Tab1 + QStringLiteral("\"showTacticRowBackground\": true,")
-          << Tab1 + QStringLiteral("\"tacticRowBackground\": \"#99ccff\",")
-          << Tab1 + QStringLiteral("\"selectTechniquesAcrossTactics\": true")
-          << QStringLiteral("}");
-}
-
-void appendLegendItem(QStringList &lines, const QString &label, const QString &color, bool last)
-{
-    lines << QStringLiteral("        {")
-          << QStringLiteral("            \"label\": \"") + label + QStringLiteral("\",")
-          << QStringLiteral("            \"color\": \"") + color + QStringLiteral("\"")
-          << (last ? QStringLiteral("        }") : QStringLiteral("        },"));
-}
 
 // Windows-1252 bytes 0x80 to 0x9F; 0 where the code page defines none.
 constexpr char16_t Cp1252High[32] = {
@@ -97,6 +30,127 @@ char cp1252Byte(char32_t c)
     }
     return '?';
 }
+
+// Writes the code-page bytes of text at out; returns the end of what it wrote
+// (at most one byte per UTF-16 unit).
+char *encodeAnsi(const QString &text, char *out)
+{
+    const QChar *c = text.constData();
+    const QChar *end = c + text.size();
+    for (; c != end; ++c) {
+        const char16_t u = c->unicode();
+        if (u < 0x80) {
+            *out++ = char(u);
+        } else if (QChar::isHighSurrogate(u) && c + 1 != end && c[1].isLowSurrogate()) {
+            *out++ = '?'; // one character outside the code page
+            ++c;
+        } else {
+            *out++ = QChar::isSurrogate(u) ? '?' : cp1252Byte(u);
+        }
+    }
+    return out;
+}
+
+// The layer text as it is composed: every line ended by CR LF, already in
+// the code page. The fixed texts are ASCII.
+class LayerText
+{
+public:
+    explicit LayerText(qsizetype entries) { m_bytes.reserve(1200 + entries * 150); }
+
+    void line(const char *text)
+    {
+        m_bytes.append(text);
+        m_bytes.append("\r\n", 2);
+    }
+    // prefix + value (already JSON string content) + suffix
+    void line(const char *prefix, const QString &value, const char *suffix)
+    {
+        m_bytes.append(prefix);
+        m_bytes.append(toAnsiCodePage(value));
+        m_bytes.append(suffix);
+        m_bytes.append("\r\n", 2);
+    }
+    void bytes(const QByteArray &lines) { m_bytes.append(lines); }
+
+    void head(const QString &name, const QString &description)
+    {
+        line("{");
+        line("\t\"name\": \"", name, "\",");
+        line("\t\"version\": \"2.0\",");
+        line("\t\"domain\": \"mitre-enterprise\",");
+        line("\t\"description\": \"", description, "\",");
+        line("\t\"filters\": {");
+        line("\t\t\"stages\": [");
+        line("\t\t\t\"act\"");
+        line("\t\t],");
+        line("\t\t\"platforms\": [");
+        line("\t\t\t\"windows\",");
+        line("\t\t\t\"linux\",");
+        line("\t\t\t\"mac\"");
+        line("\t\t]");
+        line("\t},");
+        line("\t\"sorting\": 0,");
+        line("\t\"viewMode\": 0,");
+        line("\t\"hideDisabled\": false,");
+        line("\t\"techniques\": [");
+    }
+
+    // One entry, closed with "}," as if another followed; closeTechniqueList
+    // turns the closing line of the last one into "}". The lines after the
+    // tactic are the same for every entry of one colour (see entryTail).
+    void entry(const TechniqueRow &row, const QByteArray &tail)
+    {
+        line("\t\t{");
+        line("\t\t\t\"techniqueID\": \"", jsonStringContent(row.techniqueNumber), "\",");
+        line("\t\t\t\"tactic\": \"", jsonStringContent(row.tactic), "\",");
+        bytes(tail);
+        m_anyEntry = true;
+    }
+
+    void closeTechniqueList()
+    {
+        if (m_anyEntry) {
+            m_bytes.chop(3); // the ",\r\n" of the last entry's "},"
+            m_bytes.append("\r\n", 2);
+        }
+        line("\t],");
+    }
+
+    void closingMembers()
+    {
+        line("\t\"showTacticRowBackground\": true,");
+        line("\t\"tacticRowBackground\": \"#99ccff\",");
+        line("\t\"selectTechniquesAcrossTactics\": true");
+        line("}");
+    }
+
+    void legendItem(const QString &label, const QString &color, bool last)
+    {
+        line("        {");
+        line("            \"label\": \"", label, "\",");
+        line("            \"color\": \"", color, "\"");
+        line(last ? "        }" : "        },");
+    }
+
+    QByteArray take() { return std::move(m_bytes); }
+
+private:
+    QByteArray m_bytes;
+    bool m_anyEntry = false;
+};
+
+// The four lines that end an entry of the given colour.
+QByteArray entryTail(const QString &color)
+{
+    LayerText tail(0);
+    tail.line("\t\t\t\"color\": \"", color, "\",");
+    tail.line("\t\t\t\"comment\": \"\",");
+    tail.line("\t\t\t\"enabled\": true");
+    tail.line("\t\t},");
+    return tail.take();
+}
+
 
 } // namespace
 
@@ -130,48 +184,55 @@ QSet<QString> readOverlapKeys(store::Query &query, const QString &firstPlanId, c
     return keys;
 }
 
-QStringList planLayerLines(const PlanLayer &layer)
+QByteArray planLayerFile(const PlanLayer &layer)
 {
-    QStringList lines;
-    lines.reserve(25 + 7 * qsizetype(layer.rows.size()));
-    appendHead(lines, quoted(layer.name), jsonStringContent(layer.description, true));
+    LayerText text(qsizetype(layer.rows.size()));
+    text.head(jsonStringContent(layer.name), jsonStringContent(layer.description, true));
+    const QByteArray tail = entryTail(layer.color);
     for (const TechniqueRow &row : layer.rows)
-        appendEntry(lines, row, layer.color);
-    closeTechniqueList(lines, !layer.rows.empty());
-    lines << Tab1 + QStringLiteral("\"legendItems\": [],");
-    appendClosingMembers(lines);
-    return lines;
+        text.entry(row, tail);
+    text.closeTechniqueList();
+    text.line("\t\"legendItems\": [],");
+    text.closingMembers();
+    return text.take();
 }
 
-QStringList comparisonLayerLines(const ComparisonLayer &layer)
+QByteArray comparisonLayerFile(const ComparisonLayer &layer)
 {
-    QStringList lines;
-    lines.reserve(38 + 7 * qsizetype(layer.firstRows.size() + layer.secondRows.size()));
-    const QString name = quoted(layer.firstName + QStringLiteral(" vs. ") + layer.secondName);
-    appendHead(lines, name, name);
-    bool anyEntry = false;
-    for (const TechniqueRow &row : layer.firstRows) {
-        appendEntry(lines, row, layer.overlap.contains(overlapKey(row)) ? layer.overlapColor : layer.firstColor);
-        anyEntry = true;
-    }
+    LayerText text(qsizetype(layer.firstRows.size() + layer.secondRows.size()));
+    const QString name = jsonStringContent(layer.firstName + QStringLiteral(" vs. ") + layer.secondName);
+    text.head(name, name);
+    const QByteArray firstTail = entryTail(layer.firstColor);
+    const QByteArray secondTail = entryTail(layer.secondColor);
+    const QByteArray overlapTail = entryTail(layer.overlapColor);
+    // One key buffer for every lookup: no allocation per row.
+    QString key;
+    const auto overlapping = [&](const TechniqueRow &row) {
+        key.clear();
+        key.append(row.techniqueNumber).append(QLatin1Char(':')).append(row.tactic);
+        return layer.overlap.contains(key);
+    };
+    for (const TechniqueRow &row : layer.firstRows)
+        text.entry(row, overlapping(row) ? overlapTail : firstTail);
     for (const TechniqueRow &row : layer.secondRows) {
-        if (layer.overlap.contains(overlapKey(row)))
-            continue; // the first plan's entry stands for it
-        appendEntry(lines, row, layer.secondColor);
-        anyEntry = true;
+        if (!overlapping(row)) // else the first plan's entry stands for it
+            text.entry(row, secondTail);
     }
-    closeTechniqueList(lines, anyEntry);
-    lines << QStringLiteral("    \"legendItems\": [");
-    appendLegendItem(lines, quoted(layer.firstName), layer.firstColor, false);
-    appendLegendItem(lines, quoted(layer.secondName), layer.secondColor, false);
-    appendLegendItem(lines, QStringLiteral("Overlapping Techniques"), layer.overlapColor, true);
-    lines << QStringLiteral("    ],");
-    appendClosingMembers(lines);
-    return lines;
+    text.closeTechniqueList();
+    text.line("    \"legendItems\": [");
+    text.legendItem(jsonStringContent(layer.firstName), layer.firstColor, false);
+    text.legendItem(jsonStringContent(layer.secondName), layer.secondColor, false);
+    text.legendItem(QStringLiteral("Overlapping Techniques"), layer.overlapColor, true);
+    text.line("    ],");
+    text.closingMembers();
+    return text.take();
 }
 
 QString jsonStringContent(const QString &text, bool crlfAsLineFeed)
 {
+    const auto needsEscape = [](QChar c) { return c.unicode() < 0x20 || c == u'"' || c == u'\\'; };
+    if (std::none_of(text.cbegin(), text.cend(), needsEscape))
+        return text;
     QString out;
     out.reserve(text.size() + 8);
     const qsizetype n = text.size();
@@ -216,35 +277,9 @@ QString jsonStringContent(const QString &text, bool crlfAsLineFeed)
 
 QByteArray toAnsiCodePage(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            out += '?'; // one character outside the code page
-            ++i;
-        } else if (c.isSurrogate()) {
-            out += '?';
-        } else {
-            out += cp1252Byte(c.unicode());
-        }
-    }
+    QByteArray out(text.size(), Qt::Uninitialized);
+    out.truncate(encodeAnsi(text, out.data()) - out.constData());
     return out;
-}
-
-QByteArray layerFileBytes(const QStringList &lines)
-{
-    QString text;
-    qsizetype size = 0;
-    for (const QString &line : lines)
-        size += line.size() + 2;
-    text.reserve(size);
-    for (const QString &line : lines) {
-        text += line;
-        text += QLatin1String("\r\n");
-    }
-    return toAnsiCodePage(text);
 }
 
 void writeLayerFile(const QString &path, const QByteArray &bytes)

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
-#include <QStringList>
 
 #include <vector>
 
@@ -56,11 +55,13 @@ struct ComparisonLayer
     QSet<QString> overlap; // overlap keys of the pairs both plans have
 };
 
-QStringList planLayerLines(const PlanLayer &layer);
+// The layer files, composed whole: every line ended by CR LF (the last
+// included), in the code page of toAnsiCodePage, no byte-order mark.
+QByteArray planLayerFile(const PlanLayer &layer);
 // Pairs of the first plan alone in its colour, pairs of both in the overlap
 // colour (where the first plan lists them), then pairs of the second plan
 // alone in its colour: every pair once.
-QStringList comparisonLayerLines(const ComparisonLayer &layer);
+QByteArray comparisonLayerFile(const ComparisonLayer &layer);
 
 // Text as the content of a JSON string: quotation mark, reverse solidus and
 // every character below U+0020 escaped. With crlfAsLineFeed each CR LF pair
@@ -70,10 +71,6 @@ QString jsonStringContent(const QString &text, bool crlfAsLineFeed = false);
 // Windows-1252, the 8-bit code page the layer file is written in; characters
 // it lacks become "?".
 QByteArray toAnsiCodePage(const QString &text);
-
-// The lines, each ended by CR LF (the last included), in the code page, no
-// byte-order mark.
-QByteArray layerFileBytes(const QStringList &lines);
 
 // Writes the bytes to a temporary file beside the path and renames it over
 // the path, so that a failure leaves an existing file as it was. Throws
