@@ -256,6 +256,7 @@ private slots:
     void writeFailureKeepsTheExistingFile_data();
     void writeFailureKeepsTheExistingFile();
     void closeButtonSitsCentredAndCloses();
+    void tabOrder();
 };
 
 void TestNavigator::initTestCase()
@@ -811,6 +812,25 @@ void TestNavigator::closeButtonSitsCentredAndCloses()
     QTest::mouseClick(close, Qt::LeftButton);
     QVERIFY(!d.form->isVisible());
     QCOMPARE(d.form->result(), int(QDialog::Accepted));
+}
+
+void TestNavigator::tabOrder()
+{
+    ScriptedPlatform platform;
+    Dialog d = openDialog(*m_plans, "emulation-plan--ALPHA", "Alpha");
+    d.clickCompare(); // the panel's controls take part only while enabled
+    QStringList order;
+    QWidget *w = d.form.get();
+    do {
+        w = w->nextInFocusChain();
+        if (w != d.form.get() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            order << w->objectName();
+    } while (w != d.form.get());
+    const QStringList expected = {"scColorButtonPlanOneColor",    "BitBtnExportToNavigator",
+                                  "CheckBoxEnableComparison",     "RzComboBoxPlans",
+                                  "scColorButtonSecondPlanColor", "scColorButtonOverlappingColor",
+                                  "RzButtonCreate"};
+    QCOMPARE(order, expected);
 }
 
 QTEST_MAIN(TestNavigator)
