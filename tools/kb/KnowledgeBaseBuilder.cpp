@@ -11,7 +11,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,14 +40,15 @@ std::string readWholeFile(const std::string &path)
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         fail(path, "no such file");
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         fail(path, std::string("cannot be read: ") + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
+    const std::streamoff size = in.tellg();
+    std::string text(size > 0 ? std::size_t(size) : 0, '\0');
+    in.seekg(0);
+    if (size < 0 || !in.read(text.data(), std::streamsize(text.size())))
         fail(path, "cannot be read");
-    return std::move(text).str();
+    return text;
 }
 
 // ---- the output file -------------------------------------------------------
