@@ -93,8 +93,10 @@ std::optional<QString> ScriptedPlatform::saveFileName(QWidget *, const platform:
     saveDialogs.append(options);
     if (savePaths.empty())
         return std::nullopt;
-    auto path = savePaths.front();
+    const QString path = savePaths.front();
     savePaths.pop_front();
+    if (path.isNull())
+        return std::nullopt;
     return path;
 }
 

@@ -36,14 +36,14 @@ public:
     // cancelled colour dialog, a dialog that is cancelled at once.
     std::deque<bool> yesNoAnswers;
     std::deque<std::function<bool(const platform::TaskPrompt &)>> promptAnswers;
-    std::deque<std::optional<QString>> savePaths;
+    std::deque<QString> savePaths; // a null text cancels
     std::deque<std::optional<QColor>> colors;
     std::deque<std::function<void(QDialog &)>> modalHandlers;
 
     void answerYesNo(bool yes) { yesNoAnswers.push_back(yes); }
     void answerPrompt(bool ok, std::optional<bool> clickVerification = std::nullopt);
-    void answerSave(const QString &path) { savePaths.emplace_back(path); }
-    void cancelSave() { savePaths.emplace_back(std::nullopt); }
+    void answerSave(const QString &path) { savePaths.push_back(path); }
+    void cancelSave() { savePaths.push_back(QString()); }
     void onModal(std::function<void(QDialog &)> handler) { modalHandlers.push_back(std::move(handler)); }
 
     void clearRecords();
