@@ -180,12 +180,13 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// An independent reading of the file's code page (Qt's ICU converter).
 QString decodeAnsi(const QByteArray &bytes)
 {
     QStringDecoder decoder("windows-1252");
-    if (decoder.isValid())
-        return decoder(bytes);
-    return QString::fromLatin1(bytes); // differs only in 0x80-0x9F, which JSON takes as they are
+    if (!decoder.isValid())
+        qFatal("no windows-1252 decoder");
+    return decoder(bytes);
 }
 
 // The dialog as its opener hands it over.
@@ -543,6 +544,10 @@ void TestNavigator::layerFiles()
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(doc.object().value("techniques").toArray().size(), entries);
     QCOMPARE(doc.object().value("version").toString(), QStringLiteral("2.0"));
+    // The names read back as typed, but for the letters the code page lacks.
+    QString name = secondPlanName.isEmpty() ? planName : planName + " vs. " + secondPlanName;
+    name.replace(QChar(0x03A9), QLatin1Char('?'));
+    QCOMPARE(doc.object().value("name").toString(), name);
     QVERIFY(d.form->isVisible());
 }
 
