@@ -21,17 +21,17 @@ const QColor ButtonFrameColor(96, 96, 96);
 constexpr int PaddingX = 6;
 constexpr int PaddingY = 6;
 constexpr int SelectionGap = 3;
-constexpr int TextFlags = Qt::AlignCenter | Qt::TextIncludeTrailingSpaces;
+constexpr int LineFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextIncludeTrailingSpaces
+                          | Qt::TextSingleLine;
 
-// Lines are broken by CR LF; a lone CR or LF breaks a line as well.
-QString displayText(const QString &text)
+// Lines are broken by CR LF; a lone CR or LF breaks a line as well. Each
+// line keeps its blanks, so that it is measured and centred with them.
+QStringList textLines(const QString &text)
 {
-    if (!text.contains(QLatin1Char('\r')))
-        return text;
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return shown;
+    return shown.split(QLatin1Char('\n'));
 }
 
 QPainterPath shapePath(OrgChartNode::Shape shape, const QRectF &r)
@@ -60,8 +60,8 @@ QPainterPath shapePath(OrgChartNode::Shape shape, const QRectF &r)
 }
 
 // Strokes the outline of a shape in two colours: the upper-left half (above
-// the diagonal from the lower-left to the upper-right corner) light, the
-// lower-right half dark, which gives the raised look.
+// the diagonal from the lower-left to the upper-right corner; for a diamond
+// the upper half) light, the rest dark, which gives the raised look.
 void strokeBevel(QPainter &painter, OrgChartNode::Shape shape, const QRectF &r,
                  const QColor &light, const QColor &dark)
 {
@@ -77,15 +77,21 @@ void strokeBevel(QPainter &painter, OrgChartNode::Shape shape, const QRectF &r,
     const QPainterPath outline = shapePath(shape, r);
     const QRectF around = r.adjusted(-2, -2, 2, 2);
     QPainterPath upperLeft;
-    upperLeft.moveTo(around.bottomLeft());
-    upperLeft.lineTo(around.topLeft());
-    upperLeft.lineTo(around.topRight());
-    upperLeft.closeSubpath();
     QPainterPath lowerRight;
-    lowerRight.moveTo(around.topRight());
-    lowerRight.lineTo(around.bottomRight());
-    lowerRight.lineTo(around.bottomLeft());
-    lowerRight.closeSubpath();
+    if (shape == OrgChartNode::Shape::Diamond) {
+        // A diamond's edges run diagonally: the two upper ones are lit.
+        upperLeft.addRect(QRectF(around.left(), around.top(), around.width(), around.height() / 2));
+        lowerRight.addRect(QRectF(around.left(), around.center().y(), around.width(), around.height() / 2));
+    } else {
+        upperLeft.moveTo(around.bottomLeft());
+        upperLeft.lineTo(around.topLeft());
+        upperLeft.lineTo(around.topRight());
+        upperLeft.closeSubpath();
+        lowerRight.moveTo(around.topRight());
+        lowerRight.lineTo(around.bottomRight());
+        lowerRight.lineTo(around.bottomLeft());
+        lowerRight.closeSubpath();
+    }
 
     painter.setBrush(Qt::NoBrush);
     painter.save();
@@ -381,7 +387,11 @@ QSize OrgChart::textBlockSize(const QString &text) const
     if (cached != m_textSizes.constEnd())
         return *cached;
     const QFontMetrics metrics(font());
-    const QSize size = metrics.size(TextFlags, displayText(text));
+    const QStringList lines = textLines(text);
+    int width = 0;
+    for (const QString &line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    const QSize size(width, metrics.height() + int(lines.size() - 1) * metrics.lineSpacing());
     m_textSizes.insert(text, size);
     return size;
 }
@@ -553,8 +563,9 @@ QRect OrgChart::toViewport(const QRect &diagramRect) const
 {
     const qreal f = zoomFactor();
     const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    const QRectF r(QPointF(diagramRect.topLeft()) * f - offset, QSizeF(diagramRect.size()) * f);
-    return r.toAlignedRect();
+    const QPointF topLeft = QPointF(diagramRect.topLeft()) * f - offset;
+    const QPointF bottomRight = QPointF(diagramRect.topLeft() + QPoint(diagramRect.width(), diagramRect.height())) * f - offset;
+    return QRect(topLeft.toPoint(), bottomRight.toPoint() - QPoint(1, 1));
 }
 
 OrgChartNode *OrgChart::nodeAt(const QPoint &viewportPos) const
@@ -703,8 +714,16 @@ void OrgChart::paintNode(QPainter &painter, const OrgChartNode *node) const
         painter.drawPath(shapePath(shape, r.adjusted(-SelectionGap, -SelectionGap, SelectionGap, SelectionGap)));
     }
 
+    // The text block centred both ways, each line centred in it.
     painter.setPen(Qt::black);
-    painter.drawText(r, TextFlags, displayText(node->m_text));
+    const QFontMetrics metrics(font());
+    const QStringList lines = textLines(node->m_text);
+    const int blockHeight = metrics.height() + int(lines.size() - 1) * metrics.lineSpacing();
+    qreal y = r.top() + (r.height() - blockHeight) / 2.0;
+    for (const QString &line : lines) {
+        painter.drawText(QRectF(r.left(), y, r.width(), metrics.height()), LineFlags, line);
+        y += metrics.lineSpacing();
+    }
 
     if (node->hasChildren())
         paintButton(painter, node);
