@@ -1,0 +1,107 @@
+#include "planner/OrderUnit.h"
+
+#include "planner/AddTestingGuidelineUnit.h"
+#include "platform/Platform.h"
+#include "store/Transaction.h"
+
+#include "ui_OrderUnit.h"
+
+Q_DECLARE_METATYPE(TTestItem *)
+
+TOrderForm::TOrderForm(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TOrderForm>())
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("TOrderForm"));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+    setFixedSize(401, 479);
+    ui->PanelBottom->setControl(ui->PanelActionButtons);
+
+    connect(ui->RzRankListBoxOrder, &RankListBox::itemClicked, this,
+            [this] { platform::guarded(this, [this] { RzRankListBoxOrderClick(); }); });
+    connect(ui->RzButtonViewTest, &QPushButton::clicked, this,
+            [this] { platform::guarded(this, [this] { RzButtonViewTestClick(); }); });
+    connect(ui->RzButtonCreate, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(ui->RzButton1, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+}
+
+TOrderForm::~TOrderForm() = default;
+
+void TOrderForm::Setup()
+{
+    FDQueryUpdateTest.setConnection(FConnection);
+    FDQueryListTests.setConnection(FConnection);
+    FDQueryGetSpecificTestName.setConnection(FConnection);
+
+    FDQueryListTests.bind(0, FEmulationPlanID);
+    FDQueryListTests.open();
+    const int count = FDQueryListTests.rowCount();
+    FDQueryListTests.first();
+    for (int i = 0; i < count; ++i) {
+        auto item = std::make_unique<TTestItem>();
+        item->TestID = FDQueryListTests.field(QStringLiteral("id"));
+        auto *row = new QListWidgetItem(FDQueryListTests.field(QStringLiteral("name")));
+        row->setData(Qt::UserRole, QVariant::fromValue(item.get()));
+        ui->RzRankListBoxOrder->addItem(row);
+        FTestItems.push_back(std::move(item));
+        FDQueryListTests.next();
+    }
+    FDQueryListTests.close();
+}
+
+TTestItem *TOrderForm::itemAt(int row) const
+{
+    const QListWidgetItem *item = ui->RzRankListBoxOrder->item(row);
+    return item ? item->data(Qt::UserRole).value<TTestItem *>() : nullptr;
+}
+
+void TOrderForm::RzRankListBoxOrderClick()
+{
+    if (ui->RzRankListBoxOrder->currentItem())
+        ui->RzButtonViewTest->setEnabled(true);
+}
+
+void TOrderForm::RzButtonViewTestClick()
+{
+    QListWidgetItem *selected = ui->RzRankListBoxOrder->currentItem();
+    if (!selected)
+        return;
+    TTestItem *test = selected->data(Qt::UserRole).value<TTestItem *>();
+
+    TAddTestingGuidelineForm editor(this);
+    editor.FConnectionObj = FConnection;
+    editor.Setup(false, test->TestID, selected->text(), FEmulationPlanID, FEmulationPlanName, 0);
+    platform::execModal(editor);
+
+    FDQueryGetSpecificTestName.bind(0, test->TestID);
+    FDQueryGetSpecificTestName.open();
+    selected->setText(FDQueryGetSpecificTestName.field(QStringLiteral("name")));
+    FDQueryGetSpecificTestName.close();
+}
+
+bool TOrderForm::FormCloseQuery()
+{
+    if (result() != QDialog::Accepted)
+        return true;
+    // The whole order is stored or none of it.
+    store::Transaction transaction(*FConnection);
+    for (int i = 0; i < ui->RzRankListBoxOrder->count(); ++i) {
+        FDQueryUpdateTest.bind(0, QString::number(i));
+        FDQueryUpdateTest.bind(1, itemAt(i)->TestID);
+        FDQueryUpdateTest.execSQL();
+    }
+    transaction.commit();
+    return true;
+}
+
+void TOrderForm::done(int r)
+{
+    setResult(r);
+    bool canClose = false;
+    platform::guarded(this, [&] { canClose = FormCloseQuery(); });
+    if (canClose)
+        QDialog::done(r);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "store/Connection.h"
+#include "store/Query.h"
+#include "store/Statements.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <vector>
+
+namespace Ui {
+class TOrderForm;
+}
+
+// The test that an item of the arrange list shows.
+class TTestItem
+{
+public:
+    QString TestID;
+};
+
+// "Arrange Tests": the loaded plan's tests in order; the user moves them and
+// Apply stores the shown order as order numbers 0..N-1.
+class TOrderForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TOrderForm(QWidget *parent = nullptr);
+    ~TOrderForm() override;
+
+    store::Connection *FConnection = nullptr;
+    QString FEmulationPlanID;
+    QString FEmulationPlanName;
+
+    void Setup();
+
+    void done(int result) override;
+
+private:
+    friend struct OrderFormTestAccess;
+
+    bool FormCloseQuery();
+    void RzRankListBoxOrderClick();
+    void RzButtonViewTestClick();
+
+    TTestItem *itemAt(int row) const;
+
+    std::unique_ptr<Ui::TOrderForm> ui;
+    std::vector<std::unique_ptr<TTestItem>> FTestItems;
+
+    store::Query FDQueryListTests{QString::fromUtf8(Statements::OrderForm::FDQueryListTests)};
+    store::Query FDQueryGetSpecificTestName{QString::fromUtf8(Statements::OrderForm::FDQueryGetSpecificTestName)};
+    store::Query FDQueryUpdateTest{QString::fromUtf8(Statements::OrderForm::FDQueryUpdateTest)};
+};
