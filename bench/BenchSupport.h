@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+
+namespace bench {
+
+// The real knowledge base of the build (korvane_kb.sqlite).
+QString knowledgeBasePath();
+
+// A private copy of the real knowledge base in a temporary folder, so a
+// case may write to it. Empty path when the knowledge base is missing.
+class KnowledgeBaseCopy
+{
+public:
+    KnowledgeBaseCopy();
+    bool isValid() const { return !m_path.isEmpty(); }
+    const QString &path() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+// Skips the case with a message when the knowledge base is missing.
+bool requireKnowledgeBase(benchmark::State &state);
+
+// Bare sqlite3: prepare once, then step through every row reading each
+// column as text, as the store does. Returns the number of rows.
+class BareStatement
+{
+public:
+    BareStatement(sqlite3 *db, const char *sql);
+    ~BareStatement();
+    BareStatement(const BareStatement &) = delete;
+    BareStatement &operator=(const BareStatement &) = delete;
+
+    void bind(int position, const std::string &value);
+    int readAll();
+    void run();
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// A plain sqlite3 handle on a file, closed on destruction.
+class BareDatabase
+{
+public:
+    explicit BareDatabase(const QString &path);
+    ~BareDatabase();
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+} // namespace bench

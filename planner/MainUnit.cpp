@@ -1,0 +1,168 @@
+#include "planner/MainUnit.h"
+
+#include "planner/AboutUnit.h"
+#include "platform/Platform.h"
+#include "widgets/CenteringPanel.h"
+
+#include "ui_MainUnit.h"
+
+#include <QCoreApplication>
+#include <QStyle>
+#include <QTabBar>
+
+TMainForm *MainForm = nullptr;
+
+namespace {
+
+QString databasePath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/korvane_db.sqlite");
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>())
+{
+    ui->setupUi(this);
+    setupStartup();
+    setupPlanDiagram();
+    setupPlanCommands();
+    setupTestCommands();
+    setupSpreadsheet();
+    setupCoverage();
+    setupSearch();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::setupStartup()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+    // Client area at the top-left corner of the screen.
+    resize(1187, 703);
+    move(0, 0);
+
+    ui->RzPageControlViews->setCurrentWidget(ui->TabSheetPlanner);
+    ui->RzPageControlViews->tabBar()->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { height: 20px; padding: 0 12px; border: 1px solid #A0A0A0; border-top: none;"
+        " border-bottom-left-radius: 5px; border-bottom-right-radius: 5px; background: #F0F0F0; }"
+        "QTabBar::tab:selected { font-weight: bold; background: white; }"));
+
+    // Toolbar pictures.
+    const struct { QToolButton *button; QStyle::StandardPixmap pixmap; } pictures[] = {
+        {ui->SpeedButtonFit, QStyle::SP_TitleBarMaxButton},
+        {ui->BitBtnAddTest, QStyle::SP_FileDialogNewFolder},
+        {ui->BitBtnDeleteTest, QStyle::SP_TrashIcon},
+        {ui->BitBtnCopyTest, QStyle::SP_FileDialogContentsView},
+        {ui->BitBtnExportNavigator, QStyle::SP_DialogSaveButton},
+        {ui->BitBtnExportBMP, QStyle::SP_DriveFDIcon},
+        {ui->BitBtnSwitchView, QStyle::SP_BrowserReload},
+        {ui->BitBtnSort, QStyle::SP_ArrowDown},
+        {ui->BitBtnShowHideTags, QStyle::SP_FileDialogDetailedView},
+        {ui->BitBtnExportGridToExcel, QStyle::SP_DialogSaveButton},
+        {ui->BitBtnExportGridToHTML, QStyle::SP_FileLinkIcon},
+        {ui->BitBtnRefreshSpreadsheet, QStyle::SP_BrowserReload},
+    };
+    for (const auto &p : pictures)
+        p.button->setIcon(style()->standardIcon(p.pixmap));
+
+    FDConnection.setErrorHook([this](const store::DatabaseError &error) { FDConnectionError(error); });
+
+    using namespace std::placeholders;
+    const struct {
+        CenteringPanel *panel;
+        void (TMainForm::*handler)(QWidget *, int &, int &, int &, int &, const QRect &);
+    } bands[] = {
+        {ui->PanelPlanCoverageView, &TMainForm::PanelPlanCoverageViewAlignPosition},
+        {ui->PanelChart, &TMainForm::PanelChartAlignPosition},
+        {ui->PanelTitles, &TMainForm::PanelTitlesAlignPosition},
+        {ui->PanelLists, &TMainForm::PanelListsAlignPosition},
+        {ui->PanelAddSelectedTechniques, &TMainForm::PanelAddSelectedTechniquesAlignPosition},
+        {ui->PanelSearchAllEvents, &TMainForm::PanelSearchAllEventsAlignPosition},
+    };
+    for (const auto &band : bands)
+        band.panel->setAlignPositionHandler(std::bind(band.handler, this, _1, _2, _3, _4, _5, _6));
+    ui->PanelPlanCoverageView->setControl(ui->PanelToolbarChild);
+    ui->PanelChart->setControl(ui->ChartTechniquesVsPlanned);
+    ui->PanelTitles->setControl(ui->PanelTitlesChild);
+    ui->PanelLists->setControl(ui->PanelListsChild);
+    ui->PanelAddSelectedTechniques->setControl(ui->RzButtonAddMissing);
+    ui->PanelSearchAllEvents->setControl(ui->cxButtonEditAllEventsSearchText);
+
+    connect(ui->BitBtnAbout, &QToolButton::clicked, this, [this] { platform::guarded(this, [this] { BitBtnAboutClick(); }); });
+}
+
+void TMainForm::FormCreate()
+{
+    FPlanLoaded = false;
+    FShowTags = true;
+    FPlansCount = 0;
+    try {
+        FDConnection.open(databasePath());
+        FDQueryCreateSearchTable.execSQL();
+        FDQueryClearSearchData.execSQL();
+        LoadCoverageLists();
+        SetSearchGroupByHint();
+    } catch (const std::exception &) {
+        // Reported by the error hook where it was a database failure; the
+        // window opens all the same.
+    }
+}
+
+void TMainForm::FDConnectionError(const store::DatabaseError &)
+{
+    platform::Prompts::showMessage(this, QStringLiteral("Something went wrong! Please contact ")
+                                             + QStringLiteral(KORVANE_SUPPORT_CONTACT));
+}
+
+void TMainForm::BitBtnAboutClick()
+{
+    if (AboutForm)
+        platform::execModal(*AboutForm);
+}
+
+void TMainForm::PanelPlanCoverageViewAlignPosition(QWidget *control, int &newLeft, int &newTop, int &, int &,
+                                                   const QRect &alignRect)
+{
+    if (control == ui->PanelToolbarChild)
+        centreControl(alignRect, control->size(), newLeft, newTop);
+}
+
+void TMainForm::PanelChartAlignPosition(QWidget *control, int &newLeft, int &newTop, int &, int &,
+                                        const QRect &alignRect)
+{
+    if (control == ui->ChartTechniquesVsPlanned)
+        centreControl(alignRect, control->size(), newLeft, newTop);
+}
+
+void TMainForm::PanelTitlesAlignPosition(QWidget *control, int &newLeft, int &newTop, int &, int &,
+                                         const QRect &alignRect)
+{
+    if (control == ui->PanelTitlesChild)
+        centreControl(alignRect, control->size(), newLeft, newTop);
+}
+
+void TMainForm::PanelListsAlignPosition(QWidget *control, int &newLeft, int &newTop, int &, int &,
+                                        const QRect &alignRect)
+{
+    if (control == ui->PanelListsChild)
+        centreControl(alignRect, control->size(), newLeft, newTop);
+}
+
+void TMainForm::PanelAddSelectedTechniquesAlignPosition(QWidget *control, int &newLeft, int &newTop, int &, int &,
+                                                        const QRect &alignRect)
+{
+    if (control == ui->RzButtonAddMissing)
+        centreControl(alignRect, control->size(), newLeft, newTop);
+}
+
+void TMainForm::PanelSearchAllEventsAlignPosition(QWidget *control, int &newLeft, int &newTop, int &, int &,
+                                                  const QRect &alignRect)
+{
+    if (control == ui->cxButtonEditAllEventsSearchText)
+        centreControl(alignRect, control->size(), newLeft, newTop);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "store/Connection.h"
+#include "store/Query.h"
+#include "store/Statements.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+
+namespace Ui {
+class TMainForm;
+}
+
+class CenteringPanel;
+
+// The main window: the four views on tabs, the one database connection and
+// every statement component of the window. Its implementation is split by
+// view (MainUnit*.cpp).
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // The one connection of the process, lent to every dialog.
+    store::Connection FDConnection;
+
+private:
+    friend struct MainFormTestAccess;
+
+    // ---- start-up, error hook, centring, About (MainUnit.cpp) --------------
+    void FormCreate();
+    void FDConnectionError(const store::DatabaseError &error);
+    void BitBtnAboutClick();
+    void PanelPlanCoverageViewAlignPosition(QWidget *control, int &newLeft, int &newTop, int &newWidth,
+                                            int &newHeight, const QRect &alignRect);
+    void PanelChartAlignPosition(QWidget *control, int &newLeft, int &newTop, int &newWidth, int &newHeight,
+                                 const QRect &alignRect);
+    void PanelTitlesAlignPosition(QWidget *control, int &newLeft, int &newTop, int &newWidth, int &newHeight,
+                                  const QRect &alignRect);
+    void PanelListsAlignPosition(QWidget *control, int &newLeft, int &newTop, int &newWidth, int &newHeight,
+                                 const QRect &alignRect);
+    void PanelAddSelectedTechniquesAlignPosition(QWidget *control, int &newLeft, int &newTop, int &newWidth,
+                                                 int &newHeight, const QRect &alignRect);
+    void PanelSearchAllEventsAlignPosition(QWidget *control, int &newLeft, int &newTop, int &newWidth,
+                                           int &newHeight, const QRect &alignRect);
+    void setupStartup();
+
+    std::unique_ptr<Ui::TMainForm> ui;
+
+    store::Query FDQueryCreateSearchTable{QString::fromUtf8(Statements::MainForm::FDQueryCreateSearchTable), &FDConnection};
+    store::Query FDQueryClearSearchData{QString::fromUtf8(Statements::MainForm::FDQueryClearSearchData), &FDConnection};
+
+    // The loaded plan's row; FEmulationPlanID is empty while no plan is loaded.
+    QString FEmulationPlanName;
+    QString FEmulationPlanID;
+    QString FEmulationPlanBundle;
+    QString FEmulationPlanCreatedByRef;
+    QString FEmulationPlanDescription;
+    QString FEmulationPlanStartDate;
+    QString FEmulationPlanEndDate;
+    QString FEmulationPlanRevoked;
+    QString FEmulationPlanCreated;
+    QString FEmulationPlanModified;
+    QString FEmulationPlanMarkedColor;
+    // The plan chosen in the coverage view.
+    QString FCoverageViewPlanID;
+    QString FCoverageViewPlanName;
+    // Count of all tests in the database at the last diagram build.
+    qint32 FPlansCount = 0;
+    bool FPlanLoaded = false;
+    bool FShowTags = true;
+
+    // ---- plan diagram (MainUnitDiagram.cpp) ---------------------------------
+    void setupPlanDiagram();
+    void RebuildPlanDiagram(const QString &PlanID);
+
+    // ---- plan commands (MainUnitPlanCommands.cpp) ---------------------------
+    void setupPlanCommands();
+
+    // ---- test commands (MainUnitTestCommands.cpp) ---------------------------
+    void setupTestCommands();
+
+    // ---- tests grid (MainUnitSpreadsheet.cpp) -------------------------------
+    void setupSpreadsheet();
+    void RefreshSpreadsheet(const QString &PlanID);
+
+    // ---- coverage view (MainUnitCoverage.cpp) -------------------------------
+    void setupCoverage();
+    void LoadCoverageLists();
+
+    // ---- search view (MainUnitSearch.cpp) -----------------------------------
+    void setupSearch();
+    void SetSearchGroupByHint();
+};
+
+// The main window, created first at start-up.
+extern TMainForm *MainForm;

@@ -1,0 +1,7 @@
+#include "planner/MainUnit.h"
+
+#include "ui_MainUnit.h"
+
+void TMainForm::setupTestCommands()
+{
+}
