@@ -10,7 +10,6 @@
 #include "widgets/CheckListBox.h"
 
 #include <QSignalBlocker>
-#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -129,8 +128,6 @@ TAddTestingGuidelineForm::TAddTestingGuidelineForm(QWidget *parent)
     ui->RzButtonA->setToolTip(QStringLiteral("View tests by \"Atomic Red Team\" (") + QStringLiteral(KORVANE_ATOMIC_SITE)
                               + QLatin1Char(')'));
     ui->RzButtonA->setEnabled(false);
-    ui->RzPageControlTechniques->setAutoFillBackground(true);
-    SetTextColor(ui->RzPageControlTechniques, QPalette::Window, Qt::white);
 
     ui->PanelBottom->setControl(ui->PanelActionButtons);
     ui->PanelBottom->setAlignPositionHandler(
@@ -279,7 +276,7 @@ void TAddTestingGuidelineForm::SetupTechniques()
         list->setProperty("Tag", i);
         layout->addWidget(list);
         ui->RzPageControlTechniques->addTab(sheet, tactic);
-        ui->RzPageControlTechniques->tabBar()->setTabTextColor(i, ListTextColor);
+        ui->RzPageControlTechniques->setTabTextColor(i, ListTextColor);
         FListBoxes.insert(tactic, list);
 
         const int idColumn = FDQueryGetPhaseTechniques.fieldIndex(QStringLiteral("id"));
@@ -746,11 +743,11 @@ void TAddTestingGuidelineForm::FormCloseQuery(bool &CanClose)
         framework = ui->RzComboBoxFrameworks->itemText(chosen);
     }
 
-    if (IsBlank(ui->RzMemoDescription->toPlainText())) {
+    if (IsBlank(MemoText(ui->RzMemoDescription))) {
         MarkInvalid(ui->RzLabelDescription);
         valid = false;
     }
-    if (IsBlank(ui->RzMemoImplementation->toPlainText())) {
+    if (IsBlank(MemoText(ui->RzMemoImplementation))) {
         MarkInvalid(ui->RzLabelImplementation);
         valid = false;
     }

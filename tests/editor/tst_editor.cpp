@@ -9,6 +9,7 @@
 #include "widgets/ColorButton.h"
 #include "widgets/ColorPicker.h"
 #include "widgets/HtmlListBox.h"
+#include "widgets/MultiRowTabWidget.h"
 
 #include <QtTest>
 
@@ -269,11 +270,23 @@ private:
         return form;
     }
 
+    // The technique list of a tactic, its tab clicked when the window is shown.
     static CheckListBox *tactic(TAddTestingGuidelineForm &form, const QString &name)
     {
         const int index = int(KillChainPhaseNames.indexOf(name));
-        form.ui->RzPageControlTechniques->setCurrentIndex(index);
-        return form.ui->RzPageControlTechniques->widget(index)->findChild<CheckListBox *>();
+        MultiRowTabWidget *tabs = form.ui->RzPageControlTechniques;
+        if (form.isVisible()) {
+            form.ui->RzPageControlMain->setCurrentWidget(form.ui->TabSheetDefinition);
+            QTest::mouseClick(tabs->tabButton(index), Qt::LeftButton);
+            if (tabs->currentIndex() != index)
+                qWarning("tab %s not chosen by its click", qPrintable(name));
+        } else {
+            tabs->setCurrentIndex(index);
+        }
+        CheckListBox *list = tabs->widget(index)->findChild<CheckListBox *>();
+        if (list->property("Tag").toInt() != index)
+            qWarning("list of %s carries the wrong Tag", qPrintable(name));
+        return list;
     }
 
     static QStringList tabCaptions(TAddTestingGuidelineForm &form)
@@ -351,6 +364,7 @@ private slots:
         fx = std::make_unique<Fixture>();
         fx->exec(QString::fromUtf8(KnowledgeBase));
         sp = std::make_unique<ScriptedPlatform>();
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("not chosen by its click|carries the wrong Tag")));
     }
 
     void cleanup()
