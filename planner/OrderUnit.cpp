@@ -5,6 +5,7 @@
 #include "store/Transaction.h"
 
 #include "ui_OrderUnit.h"
+#include "widgets/CenteringPanel.h"
 
 Q_DECLARE_METATYPE(TTestItem *)
 
@@ -19,6 +20,10 @@ TOrderForm::TOrderForm(QWidget *parent)
     setFont(font);
     setFixedSize(401, 479);
     ui->PanelBottom->setControl(ui->PanelActionButtons);
+    ui->PanelBottom->setAlignPositionHandler(
+        [this](QWidget *control, int &newLeft, int &newTop, int &newWidth, int &newHeight, const QRect &alignRect) {
+            PanelBottomAlignPosition(control, newLeft, newTop, newWidth, newHeight, alignRect);
+        });
 
     connect(ui->RzRankListBoxOrder, &RankListBox::itemClicked, this,
             [this] { platform::guarded(this, [this] { RzRankListBoxOrderClick(); }); });
@@ -58,15 +63,22 @@ TTestItem *TOrderForm::itemAt(int row) const
     return item ? item->data(Qt::UserRole).value<TTestItem *>() : nullptr;
 }
 
+QListWidgetItem *TOrderForm::selectedItem() const
+{
+    QListWidgetItem *item = ui->RzRankListBoxOrder->currentItem();
+    return item && item->isSelected() ? item : nullptr;
+}
+
 void TOrderForm::RzRankListBoxOrderClick()
 {
-    if (ui->RzRankListBoxOrder->currentItem())
+    // Once enabled, the button stays enabled while the dialog is open.
+    if (selectedItem())
         ui->RzButtonViewTest->setEnabled(true);
 }
 
 void TOrderForm::RzButtonViewTestClick()
 {
-    QListWidgetItem *selected = ui->RzRankListBoxOrder->currentItem();
+    QListWidgetItem *selected = selectedItem();
     if (!selected)
         return;
     TTestItem *test = selected->data(Qt::UserRole).value<TTestItem *>();
@@ -76,10 +88,20 @@ void TOrderForm::RzButtonViewTestClick()
     editor.Setup(false, test->TestID, selected->text(), FEmulationPlanID, FEmulationPlanName, 0);
     platform::execModal(editor);
 
+    // Whatever the editor's result, the list shows the name as stored now.
     FDQueryGetSpecificTestName.bind(0, test->TestID);
     FDQueryGetSpecificTestName.open();
-    selected->setText(FDQueryGetSpecificTestName.field(QStringLiteral("name")));
+    const QString name = FDQueryGetSpecificTestName.field(QStringLiteral("name"));
     FDQueryGetSpecificTestName.close();
+    selected->setText(name);
+}
+
+void TOrderForm::PanelBottomAlignPosition(QWidget *control, int &newLeft, int &newTop, int &, int &,
+                                          const QRect &alignRect)
+{
+    if (control != ui->PanelActionButtons)
+        return;
+    centreControl(alignRect, control->size(), newLeft, newTop);
 }
 
 bool TOrderForm::FormCloseQuery()

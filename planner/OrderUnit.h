@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+class QListWidgetItem;
+
 #include <memory>
 #include <vector>
 
@@ -44,8 +46,12 @@ private:
     bool FormCloseQuery();
     void RzRankListBoxOrderClick();
     void RzButtonViewTestClick();
+    void PanelBottomAlignPosition(QWidget *control, int &newLeft, int &newTop, int &newWidth, int &newHeight,
+                                  const QRect &alignRect);
 
     TTestItem *itemAt(int row) const;
+    // The item the user selected, or nullptr.
+    QListWidgetItem *selectedItem() const;
 
     std::unique_ptr<Ui::TOrderForm> ui;
     std::vector<std::unique_ptr<TTestItem>> FTestItems;
