@@ -608,6 +608,23 @@ private slots:
         QCOMPARE(links(newTestId()), QStringList{"T1566"});
     }
 
+    void keyboardChoosesAndChecksRows()
+    {
+        auto form = openNew();
+        CheckListBox *list = tactic(*form, "initial-access");
+        clickRow(list, "Valid Accounts (T1078)");
+        QVERIFY(!form->ui->RzButtonA->isEnabled());
+        // Moving to the other row by key counts as choosing it.
+        const bool phishingAbove = rowOf(list, "Phishing (T1566)") < rowOf(list, "Valid Accounts (T1078)");
+        QTest::keyClick(list->viewport(), phishingAbove ? Qt::Key_Up : Qt::Key_Down);
+        QCOMPARE(list->currentItem()->text(), QStringLiteral("Phishing (T1566)"));
+        QVERIFY(form->ui->RzButtonA->isEnabled());
+        // Space checks the current row, and mirrors and counts like a click.
+        QTest::keyClick(list->viewport(), Qt::Key_Space);
+        QCOMPARE(rows(list), (QStringList{"Valid Accounts (T1078)", "[x] Phishing (T1566)"}));
+        QCOMPARE(tabCaptions(*form), captionsWith({{"initial-access", 1}}));
+    }
+
     void sameTextTwiceIsOneTechniqueFromItsFirstRow()
     {
         // "Twin (T1111)" is offered by two objects: under execution (first) and
