@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Platform.h"
 #include "store/Connection.h"
 #include "store/Query.h"
 #include "store/Statements.h"
@@ -124,6 +125,49 @@ private:
 
     // ---- test commands (MainUnitTestCommands.cpp) ---------------------------
     void setupTestCommands();
+    void BitBtnAddTestClick();
+    void BitBtnCopyTestClick();
+    void BitBtnDeleteTestClick();
+    void BitBtnSortClick();
+    void BitBtnExportNavigatorClick();
+    // The id of the test the diagram's selected node stands for; empty when
+    // the selected node is not a test (or nothing is selected).
+    QString SelectedTestID() const;
+    // Opens the test editor on an existing test of the loaded plan; true when
+    // it closed with OK.
+    bool EditTest(const QString &TestID, const QString &TestName);
+    // The prompt after a test copy; true for OK. Its check box stores
+    // DontPromptTestCopy at every click.
+    bool ShowTestCopyPrompt(const QString &text);
+
+    // Diagram interaction (MainUnitDiagramInteraction.cpp).
+    void setupDiagramInteraction();
+    void PlanDiagramClick();
+    void PlanDiagramDblClick();
+    void scColorButtonChangeColor();
+    void RefreshTestNodes();
+    void BitBtnShowHideTagsClick();
+    void BitBtnSwitchViewClick();
+    void SpeedButtonFitClick();
+    void BitBtnExportBMPClick();
+    // Attaches scColorButtonChangeColor to the picker, or detaches it.
+    void attachColorHandler(bool attach);
+    QMetaObject::Connection FColorHandler;
+    platform::SaveDialogOptions SaveDialogExportedBMP;
+
+    store::Query FDQueryGetGuideline{QString::fromUtf8(Statements::MainForm::FDQueryGetGuideline), &FDConnection};
+    store::Query FDQueryUpdateTestColor{QString::fromUtf8(Statements::MainForm::FDQueryUpdateTestColor), &FDConnection};
+    store::Query FDQueryUpdatePlanColor{QString::fromUtf8(Statements::MainForm::FDQueryUpdatePlanColor), &FDConnection};
+    store::Query FDQueryUpdateTagColor{QString::fromUtf8(Statements::MainForm::FDQueryUpdateTagColor), &FDConnection};
+    store::Query FDQueryGetTechniqueURL{QString::fromUtf8(Statements::MainForm::FDQueryGetTechniqueURL), &FDConnection};
+    store::Query FDQueryDeleteGuideline{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuideline), &FDConnection};
+    // Shared with the plan commands.
+    store::Query FDQueryGetGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryGetGuidelineTechniques), &FDConnection};
+    store::Query FDQueryDeleteGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelineTechniques), &FDConnection};
+    store::Query FDQueryDeleteGuidelineTags{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelineTags), &FDConnection};
+    store::Query FDQueryInsertTestingGuideline{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuideline), &FDConnection};
+    store::Query FDQueryInsertTestingGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuidelineTechniques), &FDConnection};
+    store::Query FDQueryInsertTestingGuidelineTags{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuidelineTags), &FDConnection};
 
     // ---- tests grid (MainUnitSpreadsheet.cpp) -------------------------------
     void setupSpreadsheet();

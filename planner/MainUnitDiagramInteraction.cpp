@@ -1,0 +1,247 @@
+#include "planner/MainUnit.h"
+
+#include "planner/AddTestingGuidelineUnit.h"
+#include "planner/KorvaneData.h"
+#include "platform/Platform.h"
+#include "store/Values.h"
+#include "widgets/ColorButton.h"
+#include "widgets/OrgChart.h"
+
+#include "ui_MainUnit.h"
+
+#include <QDir>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+bool hasPrefix(const QString &id, const char *prefix)
+{
+    return id.startsWith(QLatin1String(prefix), Qt::CaseSensitive);
+}
+
+// Closes a statement however the block that read it ends, so that the next
+// read runs afresh.
+class ClosingStatement
+{
+public:
+    explicit ClosingStatement(store::Query &query) : m_query(query) {}
+    ~ClosingStatement() { m_query.close(); }
+    ClosingStatement(const ClosingStatement &) = delete;
+    ClosingStatement &operator=(const ClosingStatement &) = delete;
+
+private:
+    store::Query &m_query;
+};
+
+} // namespace
+
+void TMainForm::setupDiagramInteraction()
+{
+    connect(PlanDiagram, &OrgChart::clicked, this, [this] { platform::guarded(this, [this] { PlanDiagramClick(); }); });
+    connect(PlanDiagram, &OrgChart::doubleClicked, this,
+            [this] { platform::guarded(this, [this] { PlanDiagramDblClick(); }); });
+    attachColorHandler(true);
+    connect(ui->BitBtnShowHideTags, &QAbstractButton::clicked, this,
+            [this] { platform::guarded(this, [this] { BitBtnShowHideTagsClick(); }); });
+    connect(ui->BitBtnSwitchView, &QAbstractButton::clicked, this,
+            [this] { platform::guarded(this, [this] { BitBtnSwitchViewClick(); }); });
+    connect(ui->SpeedButtonFit, &QAbstractButton::clicked, this,
+            [this] { platform::guarded(this, [this] { SpeedButtonFitClick(); }); });
+    connect(ui->BitBtnExportBMP, &QAbstractButton::clicked, this,
+            [this] { platform::guarded(this, [this] { BitBtnExportBMPClick(); }); });
+
+    SaveDialogExportedBMP.title = QStringLiteral("Save Exported Plan to PNG");
+    SaveDialogExportedBMP.filter = QStringLiteral("BMP Files (*.BMP)|*.BMP");
+    // A typed name without an extension is completed with ".BMP".
+    SaveDialogExportedBMP.defaultExtension = QStringLiteral("BMP");
+    SaveDialogExportedBMP.overwritePrompt = true;
+}
+
+void TMainForm::attachColorHandler(bool attach)
+{
+    if (!attach) {
+        disconnect(FColorHandler);
+        return;
+    }
+    FColorHandler = connect(ui->scColorButton, &ColorButton::colorChanged, this,
+                            [this] { platform::guarded(this, [this] { scColorButtonChangeColor(); }); });
+}
+
+void TMainForm::PlanDiagramClick()
+{
+    OrgChartNode *node = PlanDiagram->selected();
+    if (!node)
+        return;
+    ui->BitBtnDeleteTest->setEnabled(false);
+    const TKorvaneData *data = NodeData(node);
+    // The "Tags" group node: copy and colour keep their states.
+    if (!data)
+        return;
+
+    if (hasPrefix(data->ID, store::TestIdPrefix)) {
+        ui->BitBtnDeleteTest->setEnabled(true);
+        ui->BitBtnCopyTest->setEnabled(true);
+        ui->scColorButton->setEnabled(true);
+    } else if (hasPrefix(data->ID, store::PlanIdPrefix) || hasPrefix(data->ID, store::KeyIdPrefix)) {
+        ui->BitBtnCopyTest->setEnabled(false);
+        ui->scColorButton->setEnabled(true);
+    } else {
+        // A technique node, also one whose technique is unknown.
+        ui->BitBtnCopyTest->setEnabled(false);
+        ui->scColorButton->setEnabled(false);
+        return;
+    }
+
+    // Show the node's colour without storing it.
+    attachColorHandler(false);
+    ui->scColorButton->setColor(node->color());
+    attachColorHandler(true);
+}
+
+void TMainForm::PlanDiagramDblClick()
+{
+    const OrgChartNode *node = PlanDiagram->selected();
+    const TKorvaneData *data = NodeData(node);
+    if (!data)
+        return;
+    const QString id = data->ID;
+
+    if (hasPrefix(id, store::TestIdPrefix)) {
+        QString name;
+        {
+            ClosingStatement closing(FDQueryGetGuideline);
+            FDQueryGetGuideline.bind(QStringLiteral("ID"), id);
+            FDQueryGetGuideline.open();
+            FDQueryGetGuideline.first();
+            name = FDQueryGetGuideline.field(QStringLiteral("name"));
+        }
+        if (EditTest(id, name))
+            RebuildPlanDiagram(FEmulationPlanID);
+    } else if (hasPrefix(id, store::TechniqueIdPrefix)) {
+        QString url;
+        {
+            ClosingStatement closing(FDQueryGetTechniqueURL);
+            FDQueryGetTechniqueURL.bind(QStringLiteral("ID"), id);
+            FDQueryGetTechniqueURL.open();
+            FDQueryGetTechniqueURL.first();
+            url = FDQueryGetTechniqueURL.field(QStringLiteral("url"));
+        }
+        platform::Browser::open(url);
+    }
+}
+
+bool TMainForm::EditTest(const QString &TestID, const QString &TestName)
+{
+    auto editor = std::make_unique<TAddTestingGuidelineForm>(this);
+    editor->FConnectionObj = &FDConnection;
+    editor->Setup(false, TestID, TestName, FEmulationPlanID, FEmulationPlanName, 0);
+    return platform::execModal(*editor) == QDialog::Accepted;
+}
+
+void TMainForm::scColorButtonChangeColor()
+{
+    OrgChartNode *node = PlanDiagram->selected();
+    const TKorvaneData *data = NodeData(node);
+    if (!data)
+        return;
+    const store::ColorValue color = store::fromQColor(ui->scColorButton->color());
+    const QString colorText = store::ColorToHex(color);
+    const QString id = data->ID;
+
+    if (hasPrefix(id, store::TestIdPrefix)) {
+        FDQueryUpdateTestColor.bind(QStringLiteral("MARKED_COLOR"), colorText);
+        FDQueryUpdateTestColor.bind(QStringLiteral("ID"), id);
+        FDQueryUpdateTestColor.execSQL();
+        RefreshTestNodes();
+    } else if (hasPrefix(id, store::PlanIdPrefix)) {
+        FDQueryUpdatePlanColor.bind(QStringLiteral("MARKED_COLOR"), colorText);
+        FDQueryUpdatePlanColor.bind(QStringLiteral("ID"), id);
+        FDQueryUpdatePlanColor.execSQL();
+        node->setColor(store::toQColor(color));
+        FEmulationPlanMarkedColor = colorText;
+    } else if (hasPrefix(id, store::KeyIdPrefix)) {
+        FDQueryUpdateTagColor.bind(QStringLiteral("TAG_COLOR"), colorText);
+        FDQueryUpdateTagColor.bind(QStringLiteral("ID"), id);
+        FDQueryUpdateTagColor.execSQL();
+        node->setColor(store::toQColor(color));
+    }
+}
+
+void TMainForm::RefreshTestNodes()
+{
+    const int count = PlanDiagram->count();
+    for (int index = 0; index < count; ++index) {
+        OrgChartNode *node = PlanDiagram->nodeAtIndex(index);
+        const TKorvaneData *data = NodeData(node);
+        if (!data || !hasPrefix(data->ID, store::TestIdPrefix))
+            continue;
+        ClosingStatement closing(FDQueryGetGuideline);
+        FDQueryGetGuideline.bind(QStringLiteral("ID"), data->ID);
+        FDQueryGetGuideline.open();
+        FDQueryGetGuideline.first();
+        node->setText(TestNodeText(FDQueryGetGuideline.field(QStringLiteral("name")),
+                                   FDQueryGetGuideline.field(QStringLiteral("framework"))));
+        node->setColor(store::toQColor(store::HexToColor(FDQueryGetGuideline.field(QStringLiteral("marked_color")))));
+    }
+}
+
+void TMainForm::BitBtnShowHideTagsClick()
+{
+    FShowTags = !FShowTags;
+    RebuildPlanDiagram(FEmulationPlanID);
+}
+
+void TMainForm::BitBtnSwitchViewClick()
+{
+    if (SwitchViewTag() != 0) {
+        SetSwitchViewTag(0);
+        LoadPlanTechniqueView(FEmulationPlanID);
+    } else {
+        SetSwitchViewTag(1);
+        LoadPlanTestView(FEmulationPlanID);
+    }
+    PlanDiagramClick();
+}
+
+void TMainForm::SpeedButtonFitClick()
+{
+    PlanDiagram->setZoom(!PlanDiagram->zoom());
+    ui->SpeedButtonFit->setChecked(PlanDiagram->zoom());
+}
+
+void TMainForm::BitBtnExportBMPClick()
+{
+    const std::optional<QString> path = platform::FileDialogs::saveFileName(this, SaveDialogExportedBMP);
+    if (!path)
+        return;
+
+    // The whole diagram at the size it is drawn at, from its top-left corner.
+    QImage picture(PlanDiagram->contentSize(), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        PlanDiagram->PaintContentTo(painter);
+    }
+
+    // Written beside the target and put in its place only when complete, so
+    // a failure leaves the old file (or none) and never a broken one.
+    const auto failure = [&](const QString &reason) {
+        return std::runtime_error(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(*path), reason).toStdString());
+    };
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw failure(file.errorString());
+    QImageWriter writer(&file, QByteArrayLiteral("BMP"));
+    if (!writer.write(picture))
+        throw failure(writer.errorString());
+    if (!file.commit())
+        throw failure(file.errorString());
+}

@@ -1,0 +1,490 @@
+#include "tests/interaction/PlannerWindow.h"
+
+#include "planner/AddTestingGuidelineUnit.h"
+#include "store/Values.h"
+#include "ui_AddTestingGuidelineUnit.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+using namespace plannerwindow;
+
+namespace {
+
+const QString DatabaseMessage =
+    QStringLiteral("Something went wrong! Please contact ") + QStringLiteral(KORVANE_SUPPORT_CONTACT);
+
+// Every stored colour, to show that nothing was written.
+QString storedColours(Fixture &fx)
+{
+    return fx.scalar(QStringLiteral(
+        "SELECT (SELECT group_concat(id || marked_color) FROM emulation_plan) || '|' || "
+        "(SELECT group_concat(id || marked_color) FROM testing_guideline) || '|' || "
+        "(SELECT group_concat(id || tag_color) FROM testing_guideline_tags)"));
+}
+
+// A plan too big for the window: forty tests under one technique, one of
+// them with a very long name.
+QString bigPlanRows()
+{
+    QString sql = QStringLiteral("INSERT INTO emulation_plan (id, name, marked_color) VALUES "
+                                 "('emulation-plan--BIG', 'Big', '#C0DCC0');\n");
+    for (int i = 0; i < 40; ++i) {
+        const QString id = QStringLiteral("testing-guideline--BIG%1").arg(i, 2, 10, QLatin1Char('0'));
+        const QString name = i == 20 ? QString(300, QLatin1Char('W')) : QStringLiteral("Big test %1").arg(i);
+        sql += QStringLiteral("INSERT INTO testing_guideline (fk_emulation_plan_id, id, name, framework, order_no, "
+                              "marked_color) VALUES ('emulation-plan--BIG', '%1', '%2', 'MITRE', '%3', '%4');\n"
+                              "INSERT INTO testing_guideline_technique (fk_testing_guideline_id, fk_attack_id, "
+                              "fk_attack_external_id, id) VALUES ('%1', 'attack-pattern--shell', 'T1059', 'db-key--B%3');\n")
+                   .arg(id, name, QString::number(i), i == 39 ? QStringLiteral("#FF00FF") : QStringLiteral("#00FFFF"));
+    }
+    return sql;
+}
+
+// Share of the pixels of a box of the picture that have the colour.
+double shareOfColour(const QImage &picture, const QRect &box, const QColor &color)
+{
+    const QRect inside = box.intersected(picture.rect());
+    if (inside.isEmpty())
+        return 0;
+    int matching = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (QColor(picture.pixel(x, y)).rgb() == color.rgb())
+                ++matching;
+    return double(matching) / (inside.width() * inside.height());
+}
+
+} // namespace
+
+class TestInteraction : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedPlatform> platform;
+
+    static OrgChartNode *nodeFor(Program &p, const QString &kind)
+    {
+        if (kind == QLatin1String("plan"))
+            return Access::firstNode(*p.main);
+        if (kind == QLatin1String("technique"))
+            return p.nodeOf(QStringLiteral("attack-pattern--shell"));
+        if (kind == QLatin1String("unknown technique")) {
+            const auto found = p.nodes([](const OrgChartNode *n) { return n->data() && Program::idOf(n).isEmpty(); });
+            return found.value(0);
+        }
+        if (kind == QLatin1String("test"))
+            return p.nodeOf(TestScan);
+        if (kind == QLatin1String("tags"))
+            return p.groupNode();
+        if (kind == QLatin1String("tag"))
+            return p.nodeOf(QStringLiteral("db-key--G1"));
+        qFatal("unknown node kind");
+    }
+
+private slots:
+    void initTestCase() { resetSettings(); }
+    void init() { platform = std::make_unique<ScriptedPlatform>(); }
+    void cleanup() { platform.reset(); }
+
+    // ---- click rules --------------------------------------------------------------
+
+    void clickRules_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("deleteOn");
+        QTest::addColumn<bool>("copyOn");
+        QTest::addColumn<bool>("colourOn");
+        QTest::addColumn<QString>("picker"); // empty: as the click before left it
+
+        QTest::newRow("test") << "" << "test" << true << true << true << "#112233";
+        QTest::newRow("plan") << "test" << "plan" << false << false << true << "#C0DCC0";
+        QTest::newRow("tag") << "test" << "tag" << false << false << true << "#FF0000";
+        QTest::newRow("technique") << "test" << "technique" << false << false << false << "";
+        QTest::newRow("unknown technique") << "test" << "unknown technique" << false << false << false << "";
+        QTest::newRow("Tags after a test") << "test" << "tags" << false << true << true << "";
+        QTest::newRow("Tags after a technique") << "technique" << "tags" << false << false << false << "";
+        QTest::newRow("Tags after a tag") << "tag" << "tags" << false << false << true << "";
+    }
+
+    void clickRules()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, kind);
+        QFETCH(bool, deleteOn);
+        QFETCH(bool, copyOn);
+        QFETCH(bool, colourOn);
+        QFETCH(QString, picker);
+
+        Program p;
+        p.load();
+        const QString colours = storedColours(*p.fixture);
+        if (!before.isEmpty())
+            p.click(nodeFor(p, before));
+        const QColor pickerBefore = p.picker()->color();
+
+        OrgChartNode *node = nodeFor(p, kind);
+        QVERIFY(node);
+        p.click(node);
+        QCOMPARE(p.chart()->selected(), node);
+        QCOMPARE(p.button("BitBtnDeleteTest")->isEnabled(), deleteOn);
+        QCOMPARE(p.button("BitBtnCopyTest")->isEnabled(), copyOn);
+        QCOMPARE(p.picker()->isEnabled(), colourOn);
+        QCOMPARE(p.picker()->color(), picker.isEmpty() ? pickerBefore : QColor(picker));
+        // Showing a node's colour stores nothing.
+        QCOMPARE(storedColours(*p.fixture), colours);
+        QVERIFY(platform->errors.isEmpty());
+    }
+
+    void clickOnTheBackgroundKeepsTheSelection()
+    {
+        Program p;
+        p.load();
+        OrgChartNode *test = p.nodeOf(TestScan);
+        p.click(test);
+        const QPoint empty(p.chart()->viewport()->width() - 3, p.chart()->viewport()->height() - 3);
+        QVERIFY(!p.chart()->nodeAt(empty));
+        QTest::mouseClick(p.chart()->viewport(), Qt::LeftButton, {}, empty);
+        QCOMPARE(p.chart()->selected(), test);
+        QVERIFY(p.button("BitBtnDeleteTest")->isEnabled());
+
+        // A double-click there acts on the selected node.
+        p.click(p.nodeOf(QStringLiteral("attack-pattern--dump")));
+        QTest::mouseDClick(p.chart()->viewport(), Qt::LeftButton, {}, empty);
+        QCOMPARE(platform->openedAddresses, QStringList{"https://attack.mitre.org/techniques/T1003"});
+    }
+
+    // ---- double-click ---------------------------------------------------------------
+
+    void doubleClickOpensNothingElse_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("addresses");
+        QTest::newRow("technique") << "technique" << QStringList{"https://attack.mitre.org/techniques/T1059"};
+        QTest::newRow("unknown technique") << "unknown technique" << QStringList{};
+        QTest::newRow("tag") << "tag" << QStringList{};
+        QTest::newRow("Tags") << "tags" << QStringList{};
+    }
+
+    void doubleClickOpensNothingElse()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, addresses);
+        Program p;
+        p.load();
+        p.doubleClick(nodeFor(p, kind));
+        QCOMPARE(platform->openedAddresses, addresses);
+        QVERIFY(platform->modalDialogs.isEmpty());
+        QVERIFY(platform->errors.isEmpty());
+    }
+
+    void doubleClickEditsTheTest_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+
+    void doubleClickEditsTheTest()
+    {
+        QFETCH(bool, confirm);
+        Program p;
+        p.load();
+        OrgChartNode *test = p.nodeOf(TestScan);
+        p.click(test);
+        QString shownName;
+        platform->onModal([&](QDialog &dialog) {
+            auto &editor = dynamic_cast<TAddTestingGuidelineForm &>(dialog);
+            shownName = editor.ui->RzEditName->text();
+            editor.ui->RzEditName->setText(QStringLiteral("Scan edited"));
+            QTest::mouseClick(confirm ? editor.ui->RzButtonCreate : editor.ui->RzButtonCancel, Qt::LeftButton);
+        });
+        p.doubleClick(test);
+        QCOMPARE(platform->modalDialogs, QStringList{"TAddTestingGuidelineForm"});
+        QCOMPARE(shownName, QStringLiteral("Scan"));
+        QVERIFY2(platform->messages.isEmpty(), qPrintable(platform->messages.join('\n')));
+        QVERIFY(platform->errors.isEmpty());
+        if (confirm) {
+            // Rebuilt: the plan node selected, every occurrence renamed.
+            QCOMPARE(p.chart()->selected(), Access::firstNode(*p.main));
+            QCOMPARE(p.nodesOf(TestScan).size(), 2);
+            for (OrgChartNode *node : p.nodesOf(TestScan))
+                QCOMPARE(node->text(), QStringLiteral("  Scan edited  \r\n  [MITRE]  "));
+        } else {
+            QCOMPARE(p.chart()->selected(), test); // not rebuilt
+            QCOMPARE(test->text(), QStringLiteral("  Scan  \r\n  [MITRE]  "));
+        }
+    }
+
+    // ---- colours ------------------------------------------------------------------------
+
+    void recolouringATestRecoloursEveryOccurrence_data()
+    {
+        QTest::addColumn<bool>("testCentred");
+        QTest::addColumn<int>("occurrences");
+        QTest::newRow("technique-centred") << false << 2;
+        QTest::newRow("test-centred") << true << 1;
+    }
+
+    void recolouringATestRecoloursEveryOccurrence()
+    {
+        QFETCH(bool, testCentred);
+        QFETCH(int, occurrences);
+        Program p;
+        p.load();
+        if (testCentred)
+            p.press("BitBtnSwitchView");
+        // Changed behind the window's back: the refresh shows it.
+        p.fixture->exec(QStringLiteral("UPDATE testing_guideline SET name = 'Scan v2', framework = 'Caldera' "
+                                       "WHERE id = 'testing-guideline--SCAN';"));
+        QCOMPARE(p.nodesOf(TestScan).size(), occurrences);
+        p.click(p.nodesOf(TestScan).last());
+        p.pickColor(*platform, QColor(0x12, 0x34, 0x56));
+
+        QCOMPARE(p.fixture->scalar(QStringLiteral("SELECT marked_color FROM testing_guideline WHERE id = '") + TestScan
+                                   + QStringLiteral("'")),
+                 QStringLiteral("#123456"));
+        for (OrgChartNode *node : p.nodesOf(TestScan)) {
+            QCOMPARE(node->color(), QColor(0x12, 0x34, 0x56));
+            QCOMPARE(node->text(), QStringLiteral("  Scan v2  \r\n  [Caldera]  "));
+        }
+        for (OrgChartNode *node : p.nodesOf(TestBeta))
+            QCOMPARE(node->color(), QColor(0x00, 0xFF, 0x00));
+        QCOMPARE(p.fixture->scalar(QStringLiteral("SELECT marked_color FROM testing_guideline WHERE id = '") + TestBeta
+                                   + QStringLiteral("'")),
+                 QStringLiteral("#00FF00"));
+        QVERIFY(platform->errors.isEmpty());
+    }
+
+    void recolouringATagRecoloursOnlyItsNode()
+    {
+        Program p;
+        p.load();
+        const auto tagNodes = p.nodesOf(QStringLiteral("db-key--G1"));
+        QCOMPARE(tagNodes.size(), 2);
+        p.click(tagNodes.first());
+        p.pickColor(*platform, QColor(0x22, 0x88, 0x44));
+        QCOMPARE(p.fixture->scalar(QStringLiteral("SELECT tag_color FROM testing_guideline_tags WHERE id = 'db-key--G1'")),
+                 QStringLiteral("#228844"));
+        QCOMPARE(tagNodes.first()->color(), QColor(0x22, 0x88, 0x44));
+        QCOMPARE(tagNodes.last()->color(), QColor(0xFF, 0x00, 0x00)); // until the next build
+        QCOMPARE(p.fixture->scalar(QStringLiteral("SELECT tag_color FROM testing_guideline_tags WHERE id = 'db-key--G2'")),
+                 QStringLiteral("#0000FF"));
+    }
+
+    void planColourStoredAndKeptByTheNextBuild()
+    {
+        Program p;
+        p.load();
+        p.click(Access::firstNode(*p.main));
+        p.pickColor(*platform, QColor(0x34, 0x56, 0x78));
+        QCOMPARE(p.fixture->scalar(QStringLiteral("SELECT marked_color FROM emulation_plan WHERE id = '") + PlanRed
+                                   + QStringLiteral("'")),
+                 QStringLiteral("#345678"));
+        QCOMPARE(Access::planMarkedColor(*p.main), QStringLiteral("#345678"));
+        QCOMPARE(Access::firstNode(*p.main)->color(), QColor(0x34, 0x56, 0x78));
+
+        p.press("BitBtnShowHideTags"); // a build
+        QCOMPARE(Access::firstNode(*p.main)->color(), QColor(0x34, 0x56, 0x78));
+    }
+
+    void afterABuildThePickerRecoloursThePlan()
+    {
+        Program p;
+        p.load();
+        p.click(p.nodeOf(TestScan));
+        p.press("BitBtnShowHideTags"); // rebuilt: the plan node selected, the picker unchanged
+        QCOMPARE(p.picker()->color(), QColor(0x11, 0x22, 0x33));
+        p.pickColor(*platform, QColor(0x99, 0x00, 0x11));
+        QCOMPARE(p.fixture->scalar(QStringLiteral("SELECT marked_color FROM emulation_plan WHERE id = '") + PlanRed
+                                   + QStringLiteral("'")),
+                 QStringLiteral("#990011"));
+        QCOMPARE(p.fixture->scalar(QStringLiteral("SELECT marked_color FROM testing_guideline WHERE id = '") + TestScan
+                                   + QStringLiteral("'")),
+                 QStringLiteral("#112233"));
+    }
+
+    void colourPickedOnTheTagsNodeIsStoredNowhere()
+    {
+        Program p;
+        p.load();
+        const QString colours = storedColours(*p.fixture);
+        p.click(p.nodeOf(TestScan));
+        p.click(p.groupNode());
+        p.pickColor(*platform, QColor(0x01, 0x02, 0x03));
+        QCOMPARE(storedColours(*p.fixture), colours);
+        QCOMPARE(p.groupNode()->color(), QColor(0xC0, 0xC0, 0xC0));
+        QVERIFY(platform->errors.isEmpty());
+    }
+
+    void failedColourUpdateChangesNothing()
+    {
+        Program p(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON emulation_plan "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        p.load();
+        p.click(Access::firstNode(*p.main));
+        p.pickColor(*platform, QColor(0x34, 0x56, 0x78));
+        QCOMPARE(platform->messages, QStringList{DatabaseMessage});
+        QCOMPARE(platform->errors.size(), 1);
+        QCOMPARE(Access::planMarkedColor(*p.main), QStringLiteral("#C0DCC0"));
+        QCOMPARE(Access::firstNode(*p.main)->color(), QColor(0xC0, 0xDC, 0xC0));
+    }
+
+    // ---- toolbar -------------------------------------------------------------------------
+
+    void switchingTwiceReturnsToTheTechniqueLayout()
+    {
+        Program p;
+        p.load();
+        const auto rootChildrenPrefix = [&](const char *prefix) {
+            OrgChartNode *root = Access::firstNode(*p.main);
+            if (root->childCount() == 0)
+                return false;
+            for (int i = 0; i < root->childCount(); ++i)
+                if (!Program::idOf(root->child(i)).startsWith(QLatin1String(prefix)) && !Program::idOf(root->child(i)).isEmpty())
+                    return false;
+            return true;
+        };
+        for (const char *prefix : {store::TestIdPrefix, store::TechniqueIdPrefix}) {
+            p.click(p.nodeOf(TestScan)); // delete and copy on
+            p.press("BitBtnSwitchView");
+            QVERIFY2(rootChildrenPrefix(prefix), prefix);
+            QCOMPARE(p.chart()->selected(), Access::firstNode(*p.main));
+            QVERIFY(!p.button("BitBtnDeleteTest")->isEnabled());
+            QVERIFY(!p.button("BitBtnCopyTest")->isEnabled());
+            QVERIFY(p.picker()->isEnabled());
+            QCOMPARE(p.picker()->color(), QColor(0xC0, 0xDC, 0xC0));
+        }
+        QCOMPARE(p.nodesOf(TestScan).size(), 2);
+    }
+
+    void hidingTagsInTheTestLayout()
+    {
+        Program p;
+        p.load();
+        p.press("BitBtnSwitchView");
+        const auto tagNodes = [&] {
+            return p.nodes([](const OrgChartNode *n) {
+                       return Program::isGroup(n) || Program::idOf(n).startsWith(QLatin1String(store::KeyIdPrefix));
+                   })
+                .size();
+        };
+        QCOMPARE(tagNodes(), 3);
+        p.press("BitBtnShowHideTags");
+        QVERIFY(!Access::showTags(*p.main));
+        QCOMPARE(tagNodes(), 0);
+        QCOMPARE(p.nodesOf(TestScan).size(), 1); // still test-centred
+        QCOMPARE(p.nodeOf(TestScan)->parent(), Access::firstNode(*p.main));
+        p.press("BitBtnShowHideTags");
+        QCOMPARE(tagNodes(), 3);
+    }
+
+    void fitButtonToggles()
+    {
+        Program p;
+        p.load();
+        QToolButton *fit = p.button("SpeedButtonFit");
+        p.press("SpeedButtonFit");
+        QVERIFY(p.chart()->zoom());
+        QVERIFY(fit->isChecked());
+        p.press("SpeedButtonFit");
+        QVERIFY(!p.chart()->zoom());
+        QVERIFY(!fit->isChecked());
+    }
+
+    // ---- picture export -------------------------------------------------------------
+
+    void exportWritesTheWholeDiagram_data()
+    {
+        QTest::addColumn<bool>("fit");
+        QTest::newRow("full size, scrolled to the far corner") << false;
+        QTest::newRow("fitted") << true;
+    }
+
+    void exportWritesTheWholeDiagram()
+    {
+        QFETCH(bool, fit);
+        Program p(bigPlanRows());
+        p.load(QStringLiteral("emulation-plan--BIG"));
+        OrgChart *chart = p.chart();
+        const QSize fullSize(chart->FullWidth(), chart->FullHeight());
+        QVERIFY(fullSize.width() > chart->viewport()->width());
+        QVERIFY(fullSize.height() > chart->viewport()->height());
+        if (fit) {
+            p.press("SpeedButtonFit");
+        } else {
+            chart->horizontalScrollBar()->setValue(chart->horizontalScrollBar()->maximum());
+            chart->verticalScrollBar()->setValue(chart->verticalScrollBar()->maximum());
+        }
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("diagram.png")); // named PNG, written BMP
+        platform->answerSave(path);
+        p.press("BitBtnExportBMP");
+        QVERIFY(platform->errors.isEmpty());
+        QCOMPARE(platform->saveDialogs.size(), 1);
+        QCOMPARE(platform->saveDialogs[0].title, QStringLiteral("Save Exported Plan to PNG"));
+        QCOMPARE(platform->saveDialogs[0].filter, QStringLiteral("BMP Files (*.BMP)|*.BMP"));
+        QVERIFY(platform->saveDialogs[0].overwritePrompt);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(2), QByteArray("BM"));
+        file.close();
+        QImageReader reader(path);
+        QCOMPARE(reader.format(), QByteArray("bmp"));
+        const QImage picture = reader.read();
+        if (fit) {
+            QVERIFY(picture.width() <= chart->viewport()->width());
+            QVERIFY(picture.height() <= chart->viewport()->height());
+            QVERIFY(picture.width() < fullSize.width());
+            QCOMPARE(picture.size(), chart->contentSize());
+        } else {
+            QCOMPARE(picture.size(), fullSize);
+        }
+
+        // The top-left root, the far-right long test and the bottom test are
+        // all there, in their colours.
+        const qreal scale = chart->zoomFactor();
+        const auto box = [&](const OrgChartNode *node) {
+            const QRect r = node->rect();
+            return QRect(QPoint(qRound(r.left() * scale), qRound(r.top() * scale)),
+                         QPoint(qRound(r.right() * scale), qRound(r.bottom() * scale)));
+        };
+        QVERIFY(shareOfColour(picture, box(Access::firstNode(*p.main)), QColor(0xC0, 0xDC, 0xC0)) > 0.3);
+        QVERIFY(shareOfColour(picture, box(p.nodeOf(QStringLiteral("testing-guideline--BIG20"))), QColor(0, 0xFF, 0xFF)) > 0.3);
+        QVERIFY(shareOfColour(picture, box(p.nodeOf(QStringLiteral("testing-guideline--BIG39"))), QColor(0xFF, 0, 0xFF)) > 0.3);
+    }
+
+    void exportCancelledWritesNothing()
+    {
+        Program p;
+        p.load();
+        platform->cancelSave();
+        p.press("BitBtnExportBMP");
+        QCOMPARE(platform->saveDialogs.size(), 1);
+        QVERIFY(platform->errors.isEmpty());
+    }
+
+    void exportToAnUnwritablePlaceShowsTheError()
+    {
+        Program p;
+        p.load();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("missing folder/diagram.bmp"));
+        platform->answerSave(path);
+        p.press("BitBtnExportBMP");
+        QCOMPARE(platform->errors.size(), 1);
+        QVERIFY2(platform->errors[0].contains(QStringLiteral("diagram.bmp")), qPrintable(platform->errors[0]));
+        QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestInteraction)
+#include "tst_interaction.moc"
