@@ -53,6 +53,8 @@ inline const QString PlanRed = QStringLiteral("emulation-plan--RED");
 inline const QString TestScan = QStringLiteral("testing-guideline--SCAN");
 inline const QString TestBeta = QStringLiteral("testing-guideline--BETA");
 
+// Colours are partly stored in lower case, as a plan copy writes them, so
+// that storing a shown colour again would show.
 // Plan Red: Scan (order 1, under T1059 and T1003, tags "red tag" and "blue
 // tag"), Beta (order 2, under T1059 and T9999, a number no technique
 // carries). Plan Blue holds one more test, so all tests count three.
@@ -70,12 +72,12 @@ INSERT INTO kill_chain_phases (fk_object_id, kill_chain_name, phase_name) VALUES
 INSERT INTO emulation_plan (fk_bundle_id, id, created_by_ref, name, description, created, modified, start_date,
                             end_date, revoked, marked_color) VALUES
  ('bundle--1', 'emulation-plan--RED', 'identity--author', 'Red', 'Red plan description', '2019-01-08T14:05:09Z',
-  '2019-01-08T14:05:09Z', '', '', 'false', '#C0DCC0'),
+  '2019-01-08T14:05:09Z', '', '', 'false', '#c0dcc0'),
  ('bundle--1', 'emulation-plan--BLUE', 'identity--author', 'Blue', '', '', '', '', '', 'false', '#C0DCC0');
 INSERT INTO testing_guideline (fk_emulation_plan_id, id, name, description, framework, implementation, result,
                                detected_ioc, lessons_learned, revoked, test_completed, order_no, marked_color) VALUES
  ('emulation-plan--RED', 'testing-guideline--SCAN', 'Scan', 'Scan description', 'MITRE', 'nmap', 'found',
-  'ioc', 'lessons', 'false', 'true', '1', '#112233'),
+  'ioc', 'lessons', 'false', 'true', '1', '#1a2b3c'),
  ('emulation-plan--RED', 'testing-guideline--BETA', 'Beta', 'Beta description', 'MITRE', 'b', '', '', '', 'true',
   'false', '2', '#00FF00'),
  ('emulation-plan--BLUE', 'testing-guideline--BLUE', 'Blue test', 'd', 'MITRE', 'i', '', '', '', 'false', 'false',
@@ -87,7 +89,7 @@ INSERT INTO testing_guideline_technique (fk_testing_guideline_id, fk_attack_id, 
  ('testing-guideline--BETA', 'attack-pattern--none',  'T9999', 'db-key--L4'),
  ('testing-guideline--BLUE', 'attack-pattern--shell', 'T1059', 'db-key--L5');
 INSERT INTO testing_guideline_tags (fk_testing_guideline_id, tag, tag_color, id) VALUES
- ('testing-guideline--SCAN', 'red tag',  '#FF0000', 'db-key--G1'),
+ ('testing-guideline--SCAN', 'red tag',  '#ff0000', 'db-key--G1'),
  ('testing-guideline--SCAN', 'blue tag', '#0000FF', 'db-key--G2');
 )SQL";
 

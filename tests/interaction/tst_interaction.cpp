@@ -103,7 +103,7 @@ private slots:
         QTest::addColumn<bool>("colourOn");
         QTest::addColumn<QString>("picker"); // empty: as the click before left it
 
-        QTest::newRow("test") << "" << "test" << true << true << true << "#112233";
+        QTest::newRow("test") << "" << "test" << true << true << true << "#1a2b3c";
         QTest::newRow("plan") << "test" << "plan" << false << false << true << "#C0DCC0";
         QTest::newRow("tag") << "test" << "tag" << false << false << true << "#FF0000";
         QTest::newRow("technique") << "test" << "technique" << false << false << false << "";
@@ -300,14 +300,14 @@ private slots:
         p.load();
         p.click(p.nodeOf(TestScan));
         p.press("BitBtnShowHideTags"); // rebuilt: the plan node selected, the picker unchanged
-        QCOMPARE(p.picker()->color(), QColor(0x11, 0x22, 0x33));
+        QCOMPARE(p.picker()->color(), QColor(0x1A, 0x2B, 0x3C));
         p.pickColor(*platform, QColor(0x99, 0x00, 0x11));
         QCOMPARE(p.fixture->scalar(QStringLiteral("SELECT marked_color FROM emulation_plan WHERE id = '") + PlanRed
                                    + QStringLiteral("'")),
                  QStringLiteral("#990011"));
         QCOMPARE(p.fixture->scalar(QStringLiteral("SELECT marked_color FROM testing_guideline WHERE id = '") + TestScan
                                    + QStringLiteral("'")),
-                 QStringLiteral("#112233"));
+                 QStringLiteral("#1a2b3c"));
     }
 
     void colourPickedOnTheTagsNodeIsStoredNowhere()
@@ -332,7 +332,7 @@ private slots:
         p.pickColor(*platform, QColor(0x34, 0x56, 0x78));
         QCOMPARE(platform->messages, QStringList{DatabaseMessage});
         QCOMPARE(platform->errors.size(), 1);
-        QCOMPARE(Access::planMarkedColor(*p.main), QStringLiteral("#C0DCC0"));
+        QCOMPARE(Access::planMarkedColor(*p.main), QStringLiteral("#c0dcc0"));
         QCOMPARE(Access::firstNode(*p.main)->color(), QColor(0xC0, 0xDC, 0xC0));
     }
 
