@@ -9,6 +9,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -72,7 +73,9 @@ QString cssColor(const QColor &color)
 
 lxw_color_t workbookColor(const QColor &color)
 {
-    return lxw_color_t(color.rgb() & 0xFFFFFFu);
+    // The library reads 0 as "no colour"; black has a value of its own.
+    const lxw_color_t rgb = color.rgb() & 0xFFFFFFu;
+    return rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : rgb;
 }
 
 // The cell text as the workbook holds it: line feeds only, within the limit.
@@ -244,9 +247,17 @@ void writeFileReplacing(const QString &path, const QByteArray &bytes)
     if (info.exists() && !info.isWritable())
         fail(QStringLiteral("Cannot write \"%1\": the file is read-only.").arg(displayPath(path)));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write (a full disk) shows in what write()
+    // returns: a buffered flush may report a short write as success.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(QStringLiteral("Cannot write \"%1\": %2").arg(displayPath(path), file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (file.write(bytes) != bytes.size()) {
+        const int error = errno;
+        const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(error);
+        file.cancelWriting();
+        fail(QStringLiteral("Cannot write \"%1\": %2").arg(displayPath(path), reason));
+    }
+    if (!file.commit())
         fail(QStringLiteral("Cannot write \"%1\": %2").arg(displayPath(path), file.errorString()));
 }
 
