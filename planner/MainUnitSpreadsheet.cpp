@@ -84,6 +84,10 @@ void TMainForm::setupSpreadsheet()
     grid->setWordWrap(true);
     grid->setTabKeyNavigation(false);
     grid->verticalHeader()->hide();
+    // Rows start one line high; AutoHeightRows gives each its height once on screen.
+    const int oneLine = GridCellDelegate::cellHeight(font, 0, QString()) + (grid->showGrid() ? 1 : 0);
+    grid->verticalHeader()->setMinimumSectionSize(oneLine);
+    grid->verticalHeader()->setDefaultSectionSize(oneLine);
 
     QHeaderView *header = grid->horizontalHeader();
     header->setSectionsClickable(false);

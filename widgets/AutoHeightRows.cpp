@@ -44,14 +44,23 @@ void AutoHeightRows::fitVisibleRows()
     int row = m_view->rowAt(0);
     if (row < 0)
         row = m_view->verticalScrollBar()->value();
+    bool resized = false;
     for (; row >= 0 && row < rows; ++row) {
         if (!m_fitted[size_t(row)]) {
-            header->resizeSection(row, neededHeight(row));
+            const int height = neededHeight(row);
+            if (height != header->sectionSize(row)) {
+                header->resizeSection(row, height);
+                resized = true;
+            }
             m_fitted[size_t(row)] = 1;
         }
         if (m_view->rowViewportPosition(row) + m_view->rowHeight(row) >= bottom)
             break;
     }
+    // The scroll range follows the new heights at once, not after the
+    // view's own delayed update.
+    if (resized)
+        QMetaObject::invokeMethod(m_view, "updateGeometries", Qt::DirectConnection);
     m_fitting = false;
 }
 

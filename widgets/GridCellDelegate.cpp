@@ -47,14 +47,22 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->restore();
 }
 
+int GridCellDelegate::cellHeight(const QFont &font, int width, const QString &text)
+{
+    const QFontMetrics metrics(font);
+    const int textWidth = width > 2 * HorizontalMargin ? width - 2 * HorizontalMargin : 1 << 20;
+    const QRect bounds = metrics.boundingRect(QRect(0, 0, textWidth, 1 << 20), TextFlags,
+                                              text.isEmpty() ? QStringLiteral(" ") : drawnText(text));
+    return bounds.height() + 2 * VerticalMargin;
+}
+
 QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QString text = drawnText(index.data(Qt::DisplayRole).toString());
     const QFontMetrics metrics(option.font);
     const int width = option.rect.width() > 2 * HorizontalMargin ? option.rect.width() - 2 * HorizontalMargin
                                                                  : 1 << 20;
-    // An empty text still takes one line.
     const QRect bounds = metrics.boundingRect(QRect(0, 0, width, 1 << 20), TextFlags,
                                               text.isEmpty() ? QStringLiteral(" ") : text);
-    return {bounds.width() + 2 * HorizontalMargin, bounds.height() + 2 * VerticalMargin};
+    return {bounds.width() + 2 * HorizontalMargin, cellHeight(option.font, option.rect.width(), text)};
 }

@@ -33,6 +33,10 @@ public:
     // The text as drawn: CR LF and a lone CR become line feeds.
     static QString drawnText(QString text);
 
+    // The height a cell needs for `text` wrapped within `width` (0: no
+    // wrapping); an empty text takes one line.
+    static int cellHeight(const QFont &font, int width, const QString &text);
+
     static constexpr int HorizontalMargin = 3;
     static constexpr int VerticalMargin = 2;
 

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <QScrollBar>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -424,6 +425,7 @@ private slots:
     void refreshButton_data();
     void refreshButton();
     void failedReloadLeavesGridEmpty();
+    void rowsAsTallAsTheirLines_data();
     void rowsAsTallAsTheirLines();
     void gridPaintsItsStyles();
 
@@ -668,8 +670,16 @@ void TestGrid::failedReloadLeavesGridEmpty()
     QCOMPARE(p.grid->model()->rowCount(), 0);
 }
 
+void TestGrid::rowsAsTallAsTheirLines_data()
+{
+    QTest::addColumn<bool>("shownFirst");
+    QTest::newRow("grid on screen when the plan loads") << true;
+    QTest::newRow("plan loaded while another view shows") << false;
+}
+
 void TestGrid::rowsAsTallAsTheirLines()
 {
+    QFETCH(bool, shownFirst);
     Fixture db(Fixture::Place::BesideProgram);
     for (const char *number : {"T1001", "T1002", "T1003"})
         insertTechnique(db, QLatin1String(number));
@@ -678,10 +688,22 @@ void TestGrid::rowsAsTallAsTheirLines()
     for (const char *number : {"T1001", "T1002", "T1003"})
         link(db, 2, QLatin1String(number));
     insertTest(db, {.n = 3, .description = QString(40, QLatin1Char('w')).replace(QLatin1Char('w'), "word ")});
+    // Far below the first screen.
+    for (int n = 4; n <= 120; ++n)
+        insertTest(db, {.n = n, .description = "one line"});
+    for (const char *number : {"T1001", "T1002", "T1003"})
+        link(db, 120, QLatin1String(number));
     ScriptedPlatform platform;
     Program p;
-    p.showGrid();
-    p.loadPlan();
+    if (shownFirst) {
+        p.showGrid();
+        p.loadPlan();
+    } else {
+        p.main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.main.get()));
+        p.loadPlan();
+        p.showGrid();
+    }
 
     const int line = QFontMetrics(p.grid->font()).lineSpacing();
     QVERIFY2(p.grid->rowHeight(0) < 2 * line, qPrintable(QString::number(p.grid->rowHeight(0))));
@@ -689,7 +711,17 @@ void TestGrid::rowsAsTallAsTheirLines()
     // A long text wraps within its column and its row grows with it.
     QVERIFY(p.grid->rowHeight(2) >= 3 * line);
 
+    // A row scrolled into view grows then (the user drags the scroll bar to its end).
+    QCoreApplication::processEvents();
+    QScrollBar *bar = p.grid->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QVERIFY(p.grid->rowHeight(119) < 2 * line);
+    bar->setValue(bar->maximum());
+    bar->setValue(bar->maximum()); // the range grew with the rows that came on screen
+    QVERIFY(p.grid->rowHeight(119) >= 3 * line);
+
     // Narrowing the column gives more lines.
+    p.grid->scrollToTop();
     const int before = p.grid->rowHeight(2);
     p.grid->setColumnWidth(p.column("Description"), 120);
     QVERIFY(p.grid->rowHeight(2) > before);
