@@ -460,10 +460,10 @@ void TestGrid::testsInOrderWithTheirStoredTexts()
         {"Framework", "Framework 3"},       {"Description", "Description 3"}, {"Implementation", "Implementation 3"},
         {"Testing Results", "Result 3"},    {"Detected IOCs", "IOC 3"},       {"Lessons Learned", "Lessons 3"},
         {"Test Revoked", "false"},          {"Test Completed", "true"},       {"Order No.", "2"},
-        {"Marked Color", "#A6CAF0"},        {"", ""},
+        {"Marked Color", "#A6CAF0"},
     };
     for (const auto &c : columns)
-        QCOMPARE(p.text(0, QLatin1String(c.caption)).left(c.caption[0] ? -1 : 0), QLatin1String(c.text));
+        QCOMPARE(p.text(0, QLatin1String(c.caption)), QLatin1String(c.text));
     QCOMPARE(p.text(0, QString()), testId(3)); // the hidden key column
     QVERIFY(platform.messages.isEmpty());
     QVERIFY(platform.errors.isEmpty());
