@@ -230,7 +230,9 @@ void BM_PlanDiagramBuild(benchmark::State &state, Layout layout)
             else
                 bare.testView();
         };
-        build();
+        // The first build of a new window, laid out as for its first paint:
+        // every node text measured once.
+        const double first = millisecondsPerRun([&] { build(); benchmark::DoNotOptimize(chart.FullWidth()); }, 1);
         bareBuild();
 
         for (auto _ : state) {
@@ -255,11 +257,12 @@ void BM_PlanDiagramBuild(benchmark::State &state, Layout layout)
         state.counters["sqlite_ms"] = sqlite;
         state.counters["ratio"] = ours / sqlite;
         state.counters["with_layout_ms"] = laidOut;
+        state.counters["first_ms"] = first;
         std::fprintf(stderr,
                      "PlanDiagram %s: %d nodes, build %.2f ms, bare sqlite3 %.2f ms, ratio %.2f; "
-                     "build and layout %.2f ms\n",
+                     "build and layout %.2f ms, first build and layout %.2f ms\n",
                      layout == Layout::TechniqueCentred ? "technique-centred" : "test-centred", chart.count(), ours,
-                     sqlite, ours / sqlite, laidOut);
+                     sqlite, ours / sqlite, laidOut, first);
     }
     QFile::remove(programDatabase());
 }
