@@ -314,6 +314,7 @@ void TestDiagram::layouts()
         QVERIFY(!statement->isOpen());
 
     // The builders themselves do not look at the shown layout.
+    program.main->findChild<QToolButton *>(QStringLiteral("BitBtnSwitchView"))->setProperty("Tag", 1 - layout);
     if (layout == TechniqueCentred)
         Access::techniqueView(*program.main, QStringLiteral("emulation-plan--P1"));
     else
