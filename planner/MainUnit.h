@@ -139,6 +139,9 @@ private:
     // The id of the test the diagram's selected node stands for; empty when
     // the selected node is not a test (or nothing is selected).
     QString SelectedTestID() const;
+    // Writes the copy of a test of the loaded plan under CopyID, with its
+    // technique links and tags, in one transaction; returns the copy's name.
+    QString CopyTestRows(const QString &SourceID, const QString &CopyID);
     // Opens the test editor on an existing test of the loaded plan; true when
     // it closed with OK.
     bool EditTest(const QString &TestID, const QString &TestName);
@@ -193,7 +196,6 @@ private:
 
     store::Query FDQuerySpreadsheetTests{QString::fromUtf8(Statements::MainForm::FDQuerySpreadsheetTests), &FDConnection};
     store::Query FDQueryGetATTACKList{QString::fromUtf8(Statements::Shared::GetATTACKList), &FDConnection};
-    store::Query FDQueryGetTags{QString::fromUtf8(Statements::Shared::GetTags), &FDConnection};
     // The grid's rows with their technique and tag texts and name-cell styles,
     // made afresh (the old ones dropped) at every reload.
     SpreadsheetModel *cxGridSpreadsheetDBTableViewTests = nullptr;

@@ -80,67 +80,7 @@ void TMainForm::BitBtnCopyTestClick()
         return;
 
     const QString copyID = store::NewRecordId(QString::fromLatin1(store::TestIdPrefix));
-    QString copyName;
-    {
-        // The copy is stored whole or not at all.
-        store::Transaction transaction(FDConnection);
-        {
-            ClosingStatement closing(FDQueryGetGuideline);
-            FDQueryGetGuideline.bind(QStringLiteral("ID"), sourceID);
-            FDQueryGetGuideline.open();
-            FDQueryGetGuideline.first();
-            copyName = CopyPrefix + FDQueryGetGuideline.field(QStringLiteral("name"));
-
-            FDQueryInsertTestingGuideline.bind(QStringLiteral("fk_emulation_plan_id"), FEmulationPlanID);
-            FDQueryInsertTestingGuideline.bind(QStringLiteral("id"), copyID);
-            FDQueryInsertTestingGuideline.bind(QStringLiteral("name"), copyName);
-            for (const char *column : {"description", "framework", "implementation", "result", "detected_ioc",
-                                       "lessons_learned", "revoked", "test_completed", "marked_color"}) {
-                const QString name = QString::fromLatin1(column);
-                FDQueryInsertTestingGuideline.bind(name, FDQueryGetGuideline.field(name));
-            }
-            FDQueryInsertTestingGuideline.bind(QStringLiteral("order_no"), QString::number(FPlansCount));
-        }
-        FDQueryInsertTestingGuideline.execSQL();
-
-        {
-            ClosingStatement closing(FDQueryGetGuidelineTechniques);
-            FDQueryGetGuidelineTechniques.bind(QStringLiteral("ID"), sourceID);
-            FDQueryGetGuidelineTechniques.open();
-            const int links = FDQueryGetGuidelineTechniques.rowCount();
-            FDQueryGetGuidelineTechniques.first();
-            for (int row = 0; row < links; ++row) {
-                FDQueryInsertTestingGuidelineTechniques.bind(QStringLiteral("fk_testing_guideline_id"), copyID);
-                FDQueryInsertTestingGuidelineTechniques.bind(
-                    QStringLiteral("fk_attack_id"), FDQueryGetGuidelineTechniques.field(QStringLiteral("fk_attack_id")));
-                FDQueryInsertTestingGuidelineTechniques.bind(
-                    QStringLiteral("fk_attack_external_id"),
-                    FDQueryGetGuidelineTechniques.field(QStringLiteral("fk_attack_external_id")));
-                FDQueryInsertTestingGuidelineTechniques.bind(QStringLiteral("id"),
-                                                             store::NewRecordId(QString::fromLatin1(store::KeyIdPrefix)));
-                FDQueryInsertTestingGuidelineTechniques.execSQL();
-                FDQueryGetGuidelineTechniques.next();
-            }
-        }
-        {
-            ClosingStatement closing(FDQueryGetTags);
-            FDQueryGetTags.bind(QStringLiteral("ID"), sourceID);
-            FDQueryGetTags.open();
-            const int tags = FDQueryGetTags.rowCount();
-            FDQueryGetTags.first();
-            for (int row = 0; row < tags; ++row) {
-                FDQueryInsertTestingGuidelineTags.bind(QStringLiteral("fk_testing_guideline_id"), copyID);
-                FDQueryInsertTestingGuidelineTags.bind(QStringLiteral("tag"), FDQueryGetTags.field(QStringLiteral("tag")));
-                FDQueryInsertTestingGuidelineTags.bind(QStringLiteral("tag_color"),
-                                                       FDQueryGetTags.field(QStringLiteral("tag_color")));
-                FDQueryInsertTestingGuidelineTags.bind(QStringLiteral("id"),
-                                                       store::NewRecordId(QString::fromLatin1(store::KeyIdPrefix)));
-                FDQueryInsertTestingGuidelineTags.execSQL();
-                FDQueryGetTags.next();
-            }
-        }
-        transaction.commit();
-    }
+    const QString copyName = CopyTestRows(sourceID, copyID);
 
     const bool openEditor =
         SharedResourcesModule->DontPromptTestCopy()
@@ -150,6 +90,70 @@ void TMainForm::BitBtnCopyTestClick()
     if (openEditor)
         EditTest(copyID, copyName); // whatever it stores, the rebuild below shows
     RebuildPlanDiagram(FEmulationPlanID);
+}
+
+QString TMainForm::CopyTestRows(const QString &SourceID, const QString &CopyID)
+{
+    // The copy is stored whole or not at all.
+    QString copyName;
+    store::Transaction transaction(FDConnection);
+    {
+        ClosingStatement closing(FDQueryGetGuideline);
+        FDQueryGetGuideline.bind(QStringLiteral("ID"), SourceID);
+        FDQueryGetGuideline.open();
+        FDQueryGetGuideline.first();
+        copyName = CopyPrefix + FDQueryGetGuideline.field(QStringLiteral("name"));
+
+        FDQueryInsertTestingGuideline.bind(QStringLiteral("fk_emulation_plan_id"), FEmulationPlanID);
+        FDQueryInsertTestingGuideline.bind(QStringLiteral("id"), CopyID);
+        FDQueryInsertTestingGuideline.bind(QStringLiteral("name"), copyName);
+        for (const char *column : {"description", "framework", "implementation", "result", "detected_ioc",
+                                   "lessons_learned", "revoked", "test_completed", "marked_color"}) {
+            const QString name = QString::fromLatin1(column);
+            FDQueryInsertTestingGuideline.bind(name, FDQueryGetGuideline.field(name));
+        }
+        FDQueryInsertTestingGuideline.bind(QStringLiteral("order_no"), QString::number(FPlansCount));
+    }
+    FDQueryInsertTestingGuideline.execSQL();
+
+    {
+        ClosingStatement closing(FDQueryGetGuidelineTechniques);
+        FDQueryGetGuidelineTechniques.bind(QStringLiteral("ID"), SourceID);
+        FDQueryGetGuidelineTechniques.open();
+        const int links = FDQueryGetGuidelineTechniques.rowCount();
+        FDQueryGetGuidelineTechniques.first();
+        for (int row = 0; row < links; ++row) {
+            FDQueryInsertTestingGuidelineTechniques.bind(QStringLiteral("fk_testing_guideline_id"), CopyID);
+            FDQueryInsertTestingGuidelineTechniques.bind(
+                QStringLiteral("fk_attack_id"), FDQueryGetGuidelineTechniques.field(QStringLiteral("fk_attack_id")));
+            FDQueryInsertTestingGuidelineTechniques.bind(
+                QStringLiteral("fk_attack_external_id"),
+                FDQueryGetGuidelineTechniques.field(QStringLiteral("fk_attack_external_id")));
+            FDQueryInsertTestingGuidelineTechniques.bind(QStringLiteral("id"),
+                                                         store::NewRecordId(QString::fromLatin1(store::KeyIdPrefix)));
+            FDQueryInsertTestingGuidelineTechniques.execSQL();
+            FDQueryGetGuidelineTechniques.next();
+        }
+    }
+    {
+        ClosingStatement closing(FDQueryGetTags);
+        FDQueryGetTags.bind(QStringLiteral("ID"), SourceID);
+        FDQueryGetTags.open();
+        const int tags = FDQueryGetTags.rowCount();
+        FDQueryGetTags.first();
+        for (int row = 0; row < tags; ++row) {
+            FDQueryInsertTestingGuidelineTags.bind(QStringLiteral("fk_testing_guideline_id"), CopyID);
+            FDQueryInsertTestingGuidelineTags.bind(QStringLiteral("tag"), FDQueryGetTags.field(QStringLiteral("tag")));
+            FDQueryInsertTestingGuidelineTags.bind(QStringLiteral("tag_color"),
+                                                   FDQueryGetTags.field(QStringLiteral("tag_color")));
+            FDQueryInsertTestingGuidelineTags.bind(QStringLiteral("id"),
+                                                   store::NewRecordId(QString::fromLatin1(store::KeyIdPrefix)));
+            FDQueryInsertTestingGuidelineTags.execSQL();
+            FDQueryGetTags.next();
+        }
+    }
+    transaction.commit();
+    return copyName;
 }
 
 bool TMainForm::ShowTestCopyPrompt(const QString &text)
