@@ -6,9 +6,17 @@
 
 #include "planner/MainUnit.h"
 #include "planner/SpreadsheetExport.h"
+#include "widgets/OrgChart.h"
 
 struct MainFormTestAccess
 {
     static void spreadsheetBenchRefresh(TMainForm &form, const QString &planId) { form.RefreshSpreadsheet(planId); }
     static SpreadsheetExport::Table spreadsheetBenchTable(TMainForm &form) { return form.spreadsheetExportTable(); }
+    static void testCommandsBenchLoad(TMainForm &form, const QString &planId) { form.RebuildPlanDiagram(planId); }
+    static void testCommandsBenchRefreshTestNodes(TMainForm &form) { form.RefreshTestNodes(); }
+    static OrgChart &testCommandsBenchChart(TMainForm &form) { return *form.PlanDiagram; }
+    static QString testCommandsBenchCopy(TMainForm &form, const QString &sourceId, const QString &copyId)
+    {
+        return form.CopyTestRows(sourceId, copyId);
+    }
 };
