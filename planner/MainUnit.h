@@ -81,6 +81,11 @@ private:
     bool FPlanLoaded = false;
     bool FShowTags = true;
 
+    // ---- statements that several views run ---------------------------------
+    store::Query FDQueryGetTags{QString::fromUtf8(Statements::Shared::GetTags), &FDConnection};
+    store::Query FDQueryGetATTACKList{QString::fromUtf8(Statements::Shared::GetATTACKList), &FDConnection};
+    store::Query FDQueryGetPlanGuidelines{QString::fromUtf8(Statements::Shared::GetPlanTests), &FDConnection};
+
     // ---- plan diagram (MainUnitDiagram.cpp) ---------------------------------
     void setupPlanDiagram();
     // Builds the diagram of the plan again in the shown layout; nothing
@@ -121,9 +126,7 @@ private:
     store::Query FDQueryGetPlanTechniques{QString::fromUtf8(Statements::MainForm::FDQueryGetPlanTechniques), &FDConnection};
     store::Query FDQueryGetTechniqueFromExternalID{QString::fromUtf8(Statements::MainForm::FDQueryGetTechniqueFromExternalID), &FDConnection};
     store::Query FDQueryGetTestsForTechniques{QString::fromUtf8(Statements::MainForm::FDQueryGetTestsForTechniques), &FDConnection};
-    store::Query FDQueryGetPlanGuidelines{QString::fromUtf8(Statements::MainForm::FDQueryGetPlanGuidelines), &FDConnection};
     store::Query FDQueryGetTestingGuidelineIDAndName{QString::fromUtf8(Statements::MainForm::FDQueryGetTestingGuidelineIDAndName), &FDConnection};
-    store::Query FDQueryGetTags{QString::fromUtf8(Statements::MainForm::FDQueryGetTags), &FDConnection};
 
     // ---- plan commands (MainUnitPlanCommands.cpp) ---------------------------
     void setupPlanCommands();
@@ -148,8 +151,6 @@ private:
     QString chooseSpreadsheetExportPath(const QString &title, const QString &filter, const QString &extension);
 
     store::Query FDQuerySpreadsheetTests{QString::fromUtf8(Statements::MainForm::FDQuerySpreadsheetTests), &FDConnection};
-    store::Query FDQueryGetATTACKList{QString::fromUtf8(Statements::Shared::GetATTACKList), &FDConnection};
-    store::Query FDQueryGetTags{QString::fromUtf8(Statements::Shared::GetTags), &FDConnection};
     // The grid's rows with their technique and tag texts and name-cell styles,
     // made afresh (the old ones dropped) at every reload.
     SpreadsheetModel *cxGridSpreadsheetDBTableViewTests = nullptr;
