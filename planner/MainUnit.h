@@ -82,6 +82,18 @@ private:
     bool FPlanLoaded = false;
     bool FShowTags = true;
 
+    // ---- statements that several views run ---------------------------------
+    store::Query FDQueryGetTags{QString::fromUtf8(Statements::Shared::GetTags), &FDConnection};
+    store::Query FDQueryGetATTACKList{QString::fromUtf8(Statements::Shared::GetATTACKList), &FDConnection};
+    store::Query FDQueryGetPlanGuidelines{QString::fromUtf8(Statements::Shared::GetPlanTests), &FDConnection};
+    // Copying and deleting tests and plans.
+    store::Query FDQueryGetGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryGetGuidelineTechniques), &FDConnection};
+    store::Query FDQueryDeleteGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelineTechniques), &FDConnection};
+    store::Query FDQueryDeleteGuidelineTags{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelineTags), &FDConnection};
+    store::Query FDQueryInsertTestingGuideline{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuideline), &FDConnection};
+    store::Query FDQueryInsertTestingGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuidelineTechniques), &FDConnection};
+    store::Query FDQueryInsertTestingGuidelineTags{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuidelineTags), &FDConnection};
+
     // ---- plan diagram (MainUnitDiagram.cpp) ---------------------------------
     void setupPlanDiagram();
     // Builds the diagram of the plan again in the shown layout; nothing
@@ -122,9 +134,7 @@ private:
     store::Query FDQueryGetPlanTechniques{QString::fromUtf8(Statements::MainForm::FDQueryGetPlanTechniques), &FDConnection};
     store::Query FDQueryGetTechniqueFromExternalID{QString::fromUtf8(Statements::MainForm::FDQueryGetTechniqueFromExternalID), &FDConnection};
     store::Query FDQueryGetTestsForTechniques{QString::fromUtf8(Statements::MainForm::FDQueryGetTestsForTechniques), &FDConnection};
-    store::Query FDQueryGetPlanGuidelines{QString::fromUtf8(Statements::MainForm::FDQueryGetPlanGuidelines), &FDConnection};
     store::Query FDQueryGetTestingGuidelineIDAndName{QString::fromUtf8(Statements::MainForm::FDQueryGetTestingGuidelineIDAndName), &FDConnection};
-    store::Query FDQueryGetTags{QString::fromUtf8(Statements::MainForm::FDQueryGetTags), &FDConnection};
 
     // ---- plan commands (MainUnitPlanCommands.cpp) ---------------------------
     void setupPlanCommands();
@@ -170,13 +180,6 @@ private:
     store::Query FDQueryUpdateTagColor{QString::fromUtf8(Statements::MainForm::FDQueryUpdateTagColor), &FDConnection};
     store::Query FDQueryGetTechniqueURL{QString::fromUtf8(Statements::MainForm::FDQueryGetTechniqueURL), &FDConnection};
     store::Query FDQueryDeleteGuideline{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuideline), &FDConnection};
-    // Shared with the plan commands.
-    store::Query FDQueryGetGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryGetGuidelineTechniques), &FDConnection};
-    store::Query FDQueryDeleteGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelineTechniques), &FDConnection};
-    store::Query FDQueryDeleteGuidelineTags{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelineTags), &FDConnection};
-    store::Query FDQueryInsertTestingGuideline{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuideline), &FDConnection};
-    store::Query FDQueryInsertTestingGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuidelineTechniques), &FDConnection};
-    store::Query FDQueryInsertTestingGuidelineTags{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuidelineTags), &FDConnection};
 
     // ---- tests grid (MainUnitSpreadsheet.cpp) -------------------------------
     void setupSpreadsheet();
@@ -195,7 +198,6 @@ private:
     QString chooseSpreadsheetExportPath(const QString &title, const QString &filter, const QString &extension);
 
     store::Query FDQuerySpreadsheetTests{QString::fromUtf8(Statements::MainForm::FDQuerySpreadsheetTests), &FDConnection};
-    store::Query FDQueryGetATTACKList{QString::fromUtf8(Statements::Shared::GetATTACKList), &FDConnection};
     // The grid's rows with their technique and tag texts and name-cell styles,
     // made afresh (the old ones dropped) at every reload.
     SpreadsheetModel *cxGridSpreadsheetDBTableViewTests = nullptr;
