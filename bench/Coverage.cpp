@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
