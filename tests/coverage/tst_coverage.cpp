@@ -14,6 +14,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedBarSeries>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QValueAxis>
 #include <QtTest>
@@ -224,11 +226,26 @@ QStringList itemTexts(const QComboBox *box)
     return result;
 }
 
+// Clicks the check box of a row, as the user does.
 void check(QListWidget *list, const QString &text, bool checked = true)
 {
     const QList<QListWidgetItem *> found = list->findItems(text, Qt::MatchExactly);
     QVERIFY2(!found.isEmpty(), qPrintable(text));
-    found.first()->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    QListWidgetItem *item = found.first();
+    if ((item->checkState() == Qt::Checked) == checked)
+        return;
+    list->scrollToItem(item);
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.rect = list->visualItemRect(item);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.checkState = item->checkState();
+    option.text = item->text();
+    option.font = list->font();
+    option.widget = list;
+    const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+    QVERIFY2((item->checkState() == Qt::Checked) == checked, qPrintable("check box of " + text + " not hit"));
 }
 
 using RowsSetup = std::function<void(Rows &)>;
@@ -540,13 +557,6 @@ void TestCoverage::countAboveHundredKeepsTheAxis()
     QCoreApplication::processEvents();
 
     QCOMPARE(program.bars(), QList<int>({120, 60, 60}));
-    if (qEnvironmentVariableIsSet("COVERAGE_SHOT")) {
-        program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(program.control<QWidget>("TabSheetCoverage"));
-        check(program.notInPlanList(), program.notInPlanList()->item(1)->text());
-        program.inPlanList()->setCurrentRow(2);
-        QTest::qWait(200);
-        program.main->grab().save(qEnvironmentVariable("COVERAGE_SHOT"));
-    }
     QCOMPARE(program.notInPlanList()->count(), 60);
     const QList<QAbstractAxis *> axes = program.chart()->axes(Qt::Vertical);
     QCOMPARE(axes.size(), 1);
@@ -651,6 +661,9 @@ void TestCoverage::checkMarksEnableTheButton()
 
     testsupport::ScriptedPlatform platform;
     Program program;
+    program.main->show();
+    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(
+        program.control<QWidget>("TabSheetCoverage"));
     program.chooseGroup("Alpha");
     program.choosePlan("Plan One");
     QListWidget *list = program.notInPlanList();
