@@ -19,6 +19,7 @@
 #include <QValueAxis>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -150,8 +151,8 @@ void TMainForm::setupCoverage()
 
 void TMainForm::LoadCoverageLists()
 {
-    SeriesPlanCoverage->clear();
-    coverageCategoryAxis->clear();
+    emptyCoverageSeries();
+    finishCoverageSeries();
 
     const QSignalBlocker planSignals(ui->RzComboBoxPlan);
     const QSignalBlocker groupSignals(ui->RzComboBoxGroup);
@@ -221,11 +222,11 @@ void TMainForm::RzComboBoxCoverageChange()
     const int testedCount = FDQueryGetOnlyTested.rowCount();
     FDQueryGetOnlyTested.close();
 
-    SeriesPlanCoverage->clear();
-    coverageCategoryAxis->clear();
+    emptyCoverageSeries();
     addCoverageBar(totalCount, QStringLiteral("Associated Techniques"), 0x7280FA);
     addCoverageBar(plannedCount, QStringLiteral("Planned"), 0x9370DB);
     addCoverageBar(testedCount, QStringLiteral("Tested"), 0x5C5CCD);
+    finishCoverageSeries();
 
     // The plan's techniques: name in the first column, number in the second.
     QListWidget *inPlan = ui->RzListBoxInPlan;
@@ -260,17 +261,35 @@ void TMainForm::RzComboBoxCoverageChange()
     }
 }
 
+void TMainForm::emptyCoverageSeries()
+{
+    // The bar sets are kept until finishCoverageSeries(), so that bars added
+    // again with the same label only change their value: rebuilding the
+    // chart's items costs more than the statements behind it.
+    coverageBarCount = 0;
+}
+
 void TMainForm::addCoverageBar(int value, const QString &label, int colorValue)
 {
     // Bar k is a set of its own whose only non-zero value stands at k; the
     // stacked series puts each at the full width of its category.
-    const int position = int(SeriesPlanCoverage->count());
-    auto *bar = new QBarSet(label);
-    for (int i = 0; i < position; ++i)
-        bar->append(0);
-    bar->append(value);
-    SeriesPlanCoverage->append(bar);
-    coverageCategoryAxis->append(label);
+    const int position = coverageBarCount++;
+    const QList<QBarSet *> sets = SeriesPlanCoverage->barSets();
+    QBarSet *bar = position < sets.size() ? sets[position] : nullptr;
+    if (bar && bar->label() == label && bar->count() == position + 1) {
+        bar->replace(position, value);
+    } else {
+        for (int i = int(sets.size()) - 1; i >= position; --i)
+            SeriesPlanCoverage->remove(sets[i]);
+        QStringList categories = coverageCategoryAxis->categories().mid(0, position);
+        categories.append(label);
+        coverageCategoryAxis->setCategories(categories);
+        bar = new QBarSet(label);
+        for (int i = 0; i < position; ++i)
+            bar->append(0);
+        bar->append(value);
+        SeriesPlanCoverage->append(bar);
+    }
     // Set after appending, so that the chart's theme does not repaint them.
     bar->setColor(store::toQColor(colorValue));
     bar->setBorderColor(Qt::transparent);
@@ -279,6 +298,16 @@ void TMainForm::addCoverageBar(int value, const QString &label, int colorValue)
     font.setBold(true);
     bar->setLabelFont(font);
     bar->setLabelColor(Qt::black);
+}
+
+void TMainForm::finishCoverageSeries()
+{
+    const QList<QBarSet *> sets = SeriesPlanCoverage->barSets();
+    for (int i = int(sets.size()) - 1; i >= coverageBarCount; --i)
+        SeriesPlanCoverage->remove(sets[i]);
+    if (coverageCategoryAxis->count() > coverageBarCount)
+        coverageCategoryAxis->setCategories(coverageCategoryAxis->categories().mid(0, coverageBarCount));
+    // Never adjusted to the data.
     coverageValueAxis->setRange(0, 100);
 }
 

@@ -358,6 +358,10 @@ void TestCoverage::planAloneChangesNothing()
     rows.standard();
     rows.test("emulation-plan--one", "testing-guideline--1");
     rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
+    rows.plan("emulation-plan--two", "Plan Two");
+    rows.test("emulation-plan--two", "testing-guideline--2", "true");
+    rows.link("testing-guideline--2", "attack-pattern--2", "T1566");
+    rows.link("testing-guideline--2", "attack-pattern--9", "T1999");
 
     testsupport::ScriptedPlatform platform;
     Program program;
@@ -375,6 +379,18 @@ void TestCoverage::planAloneChangesNothing()
     QCOMPARE(program.bars(), QList<int>({3, 1, 0}));
     QCOMPARE(texts(program.inPlanList()), QStringList({"Credential Dumping (T1003)"}));
     QCOMPARE(texts(program.notInPlanList()), QStringList({"Command Shell (T1059)", "Spearphishing (T1566)"}));
+
+    // From then on every change recomputes the whole view.
+    program.choosePlan("Plan Two");
+    QCOMPARE(MainFormTestAccess::coveragePlanId(*program.main), QString("emulation-plan--two"));
+    QCOMPARE(program.bars(), QList<int>({3, 2, 2}));
+    QCOMPARE(program.series()->count(), 3);
+    QCOMPARE(program.barLabels(), QStringList({"Associated Techniques", "Planned", "Tested"}));
+    QCOMPARE(texts(program.inPlanList()), QStringList({"Alien Technique (T1999)", "Spearphishing (T1566)"}));
+    QCOMPARE(texts(program.notInPlanList()), QStringList({"Command Shell (T1059)", "Credential Dumping (T1003)"}));
+    program.choosePlan("Plan One");
+    QCOMPARE(program.bars(), QList<int>({3, 1, 0}));
+    QCOMPARE(program.series()->barSets().at(1)->color(), QColor("#DB7093"));
 }
 
 void TestCoverage::coverage_data()
