@@ -538,9 +538,11 @@ qreal OrgChart::zoomFactor() const
     if (!m_zoom || m_fullSize.isEmpty())
         return 1.0;
     const QSize area = viewport()->size();
+    if (area.isEmpty())
+        return 1.0;
     const qreal fx = qreal(area.width()) / m_fullSize.width();
     const qreal fy = qreal(area.height()) / m_fullSize.height();
-    return std::clamp(std::min(fx, fy), 0.01, 1.0);
+    return std::min({fx, fy, 1.0});
 }
 
 QSize OrgChart::contentSize() const
