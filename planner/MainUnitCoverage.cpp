@@ -1,5 +1,7 @@
 #include "planner/MainUnit.h"
 
+#include "planner/AddTestingGuidelineUnit.h"
+
 #include "platform/Platform.h"
 #include "store/Values.h"
 
@@ -347,4 +349,15 @@ void TMainForm::CheckListBoxNotInPlanClickCheck()
 
 void TMainForm::RzButtonAddMissingClick()
 {
+    {
+        // A new test in the plan chosen here, with the checked techniques
+        // already selected. A failure while it is prepared discards it unseen.
+        auto editor = std::make_unique<TAddTestingGuidelineForm>(this);
+        editor->FConnectionObj = &FDConnection;
+        editor->Setup(true, QString(), QString(), FCoverageViewPlanID, FCoverageViewPlanName, FPlansCount);
+        editor->InitializeMissingATTACKList(ui->CheckListBoxNotInPlan);
+        if (platform::execModal(*editor) == QDialog::Accepted && FPlanLoaded)
+            RebuildPlanDiagram(FEmulationPlanID);
+    }
+    RzComboBoxCoverageChange();
 }

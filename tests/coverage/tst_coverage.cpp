@@ -10,6 +10,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
@@ -29,6 +31,14 @@ struct MainFormTestAccess
 {
     static QString coveragePlanId(const TMainForm &form) { return form.FCoverageViewPlanID; }
     static QString coveragePlanName(const TMainForm &form) { return form.FCoverageViewPlanName; }
+    // A plan as loaded in the planner view.
+    static void loadInPlanner(TMainForm &form, const QString &planId)
+    {
+        form.FEmulationPlanID = planId;
+        form.FPlanLoaded = true;
+    }
+    static bool planLoaded(const TMainForm &form) { return form.FPlanLoaded; }
+    static void setTestsCount(TMainForm &form, int count) { form.FPlansCount = count; }
 };
 
 namespace {
@@ -56,10 +66,15 @@ public:
             {objectId});
     }
     // A technique with its "mitre-attack" reference.
-    void technique(const QString &id, const QString &name, const QString &number)
+    void technique(const QString &id, const QString &name, const QString &number,
+                   const QString &tactic = QStringLiteral("execution"))
     {
         object(id, "attack-pattern", name);
         reference(id, "mitre-attack", number);
+        if (!tactic.isEmpty())
+            run("INSERT INTO kill_chain_phases (fk_object_id, kill_chain_name, phase_name)"
+                " VALUES (:OBJ, 'mitre-attack', :PHASE);",
+                {id, tactic});
     }
     void group(const QString &id, const QString &name) { object(id, "intrusion-set", name); }
     void uses(const QString &source, const QString &target)
@@ -76,7 +91,8 @@ public:
     void test(const QString &planId, const QString &id, const QString &completed = QStringLiteral("false"))
     {
         run("INSERT INTO testing_guideline (fk_emulation_plan_id, id, name, test_completed, revoked, order_no,"
-            " marked_color) VALUES (:PLAN, :ID, :ID, :DONE, 'false', '1', '#A6CAF0');",
+            " marked_color, framework, description, implementation)"
+            " VALUES (:PLAN, :ID, :ID, :DONE, 'false', '1', '#A6CAF0', 'MITRE', 'd', 'i');",
             {planId, id, completed});
     }
     void link(const QString &testId, const QString &techniqueId, const QString &number)
@@ -248,6 +264,20 @@ void check(QListWidget *list, const QString &text, bool checked = true)
     QVERIFY2((item->checkState() == Qt::Checked) == checked, qPrintable("check box of " + text + " not hit"));
 }
 
+// Answers the test editor as the user does: the required texts, then OK.
+void confirmEditor(QDialog &editor, const QString &name)
+{
+    auto *nameEdit = editor.findChild<QLineEdit *>(QStringLiteral("RzEditName"));
+    auto *description = editor.findChild<QPlainTextEdit *>(QStringLiteral("RzMemoDescription"));
+    auto *implementation = editor.findChild<QPlainTextEdit *>(QStringLiteral("RzMemoImplementation"));
+    auto *ok = editor.findChild<QPushButton *>(QStringLiteral("RzButtonCreate"));
+    QVERIFY(nameEdit && description && implementation && ok);
+    QTest::keyClicks(nameEdit, name);
+    QTest::keyClicks(description, QStringLiteral("What it does"));
+    QTest::keyClicks(implementation, QStringLiteral("How it is done"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+}
+
 using RowsSetup = std::function<void(Rows &)>;
 
 } // namespace
@@ -270,6 +300,10 @@ private slots:
     void nonGroupTechniquesDrawnRed();
     void checkMarksEnableTheButton();
     void failingChangeKeepsFinishedSteps();
+    void addTestForMissing_data();
+    void addTestForMissing();
+    void addCancelledWritesNothing();
+    void addWithTechniqueTheEditorLacks();
     void realGroupAgainstPlan();
 };
 
@@ -728,6 +762,140 @@ void TestCoverage::failingChangeKeepsFinishedSteps()
     QCOMPARE(texts(program.totalList()), QStringList({"Alien Technique (T1999)"}));
     QCOMPARE(program.bars(), QList<int>({3, 1, 0}));
     QCOMPARE(texts(program.inPlanList()), QStringList({"Credential Dumping (T1003)"}));
+}
+
+void TestCoverage::addTestForMissing_data()
+{
+    QTest::addColumn<QString>("plannerPlan"); // empty: no plan loaded in the planner
+    QTest::addColumn<int>("testsCount");
+    QTest::addColumn<QString>("orderNo");
+
+    QTest::newRow("no plan in the planner") << QString() << 0 << "1";
+    QTest::newRow("another plan in the planner") << "emulation-plan--two" << 6 << "7";
+}
+
+void TestCoverage::addTestForMissing()
+{
+    QFETCH(QString, plannerPlan);
+    QFETCH(int, testsCount);
+    QFETCH(QString, orderNo);
+
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.standard();
+    rows.plan("emulation-plan--two", "Plan Two");
+    rows.test("emulation-plan--two", "testing-guideline--other", "true");
+    rows.link("testing-guideline--other", "attack-pattern--9", "T1999");
+    rows.test("emulation-plan--one", "testing-guideline--1", "true");
+    rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    if (!plannerPlan.isEmpty())
+        MainFormTestAccess::loadInPlanner(*program.main, plannerPlan);
+    MainFormTestAccess::setTestsCount(*program.main, testsCount);
+    program.main->show();
+    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(
+        program.control<QWidget>("TabSheetCoverage"));
+    program.chooseGroup("Alpha");
+    program.choosePlan("Plan One");
+    QCOMPARE(program.bars(), QList<int>({3, 1, 1}));
+
+    check(program.notInPlanList(), "Spearphishing (T1566)");
+    check(program.notInPlanList(), "Command Shell (T1059)");
+    QString caption;
+    platform.onModal([&](QDialog &editor) {
+        caption = editor.windowTitle();
+        confirmEditor(editor, "Missing techniques");
+    });
+    QTest::mouseClick(program.addButton(), Qt::LeftButton);
+
+    QCOMPARE(platform.modalDialogs, QStringList({"TAddTestingGuidelineForm"}));
+    QVERIFY(platform.errors.isEmpty());
+    QVERIFY(platform.messages.isEmpty());
+    QVERIFY(!caption.contains("READ ONLY"));
+
+    // The new test went into the plan chosen here, with the checked techniques.
+    const QString id = fixture.scalar("SELECT id FROM testing_guideline WHERE name = 'Missing techniques';");
+    QVERIFY(id.startsWith("testing-guideline--"));
+    QCOMPARE(fixture.scalar("SELECT fk_emulation_plan_id FROM testing_guideline WHERE id = '" + id + "';"),
+             QString("emulation-plan--one"));
+    QCOMPARE(fixture.scalar("SELECT order_no FROM testing_guideline WHERE id = '" + id + "';"), orderNo);
+    QCOMPARE(fixture.scalar("SELECT group_concat(fk_attack_id || '=' || fk_attack_external_id, ' ') FROM"
+                            " (SELECT * FROM testing_guideline_technique WHERE fk_testing_guideline_id = '"
+                            + id + "' ORDER BY fk_attack_id);"),
+             QString("attack-pattern--2=T1566 attack-pattern--3=T1059"));
+    QCOMPARE(fixture.count("testing_guideline", "fk_emulation_plan_id = 'emulation-plan--two'"), 1);
+    QCOMPARE(MainFormTestAccess::planLoaded(*program.main), !plannerPlan.isEmpty());
+
+    // The view is recomputed: the techniques left the third list for the second.
+    QCOMPARE(program.bars(), QList<int>({3, 3, 1}));
+    QCOMPARE(texts(program.inPlanList()),
+             QStringList({"Command Shell (T1059)", "Credential Dumping (T1003)", "Spearphishing (T1566)"}));
+    QCOMPARE(texts(program.notInPlanList()), QStringList());
+}
+
+void TestCoverage::addCancelledWritesNothing()
+{
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.standard();
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    program.main->show();
+    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(
+        program.control<QWidget>("TabSheetCoverage"));
+    program.chooseGroup("Alpha");
+    program.choosePlan("Plan One");
+    check(program.notInPlanList(), "Spearphishing (T1566)");
+    // Recomputing removes the mark; the button stays enabled and opens the
+    // editor with nothing pre-selected. A confirmation without a technique is
+    // refused there, and the editor is then cancelled.
+    program.chooseGroup("Alpha");
+    QVERIFY(program.addButton()->isEnabled());
+    platform.onModal([&](QDialog &editor) { confirmEditor(editor, "Nothing selected"); });
+    QTest::mouseClick(program.addButton(), Qt::LeftButton);
+
+    QCOMPARE(platform.modalDialogs, QStringList({"TAddTestingGuidelineForm"}));
+    QCOMPARE(platform.messages, QStringList({"Complete the \"highlighted\" required field(s)"}));
+    QVERIFY(platform.errors.isEmpty());
+    QCOMPARE(fixture.count("testing_guideline"), 0);
+    QCOMPARE(fixture.count("testing_guideline_technique"), 0);
+    QCOMPARE(program.bars(), QList<int>({3, 0, 0}));
+    QCOMPARE(program.notInPlanList()->count(), 3);
+}
+
+void TestCoverage::addWithTechniqueTheEditorLacks()
+{
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.standard();
+    // A technique under none of the editor's tactics.
+    rows.technique("attack-pattern--4", "Untacticed", "T1444", QString());
+    rows.uses("intrusion-set--alpha", "attack-pattern--4");
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    program.main->show();
+    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(
+        program.control<QWidget>("TabSheetCoverage"));
+    program.chooseGroup("Alpha");
+    program.choosePlan("Plan One");
+    check(program.notInPlanList(), "Spearphishing (T1566)");
+    check(program.notInPlanList(), "Untacticed (T1444)");
+    platform.onModal([&](QDialog &editor) { confirmEditor(editor, "Never shown"); });
+    QTest::mouseClick(program.addButton(), Qt::LeftButton);
+
+    QCOMPARE(platform.errors, QStringList({"Item not found"}));
+    QVERIFY(platform.modalDialogs.isEmpty());
+    QCOMPARE(fixture.count("testing_guideline"), 0);
+    QCOMPARE(fixture.count("testing_guideline_technique"), 0);
+    // The view is not recomputed: the marks stay.
+    QCOMPARE(checkedTexts(program.notInPlanList()), QStringList({"Spearphishing (T1566)", "Untacticed (T1444)"}));
+    QVERIFY(program.addButton()->isEnabled());
+    // No editor is left behind.
+    QVERIFY(program.main->findChildren<QDialog *>(QStringLiteral("TAddTestingGuidelineForm")).isEmpty());
 }
 
 void TestCoverage::realGroupAgainstPlan()
