@@ -302,7 +302,7 @@ private slots:
     void failingChangeKeepsFinishedSteps();
     void addTestForMissing_data();
     void addTestForMissing();
-    void addCancelledWritesNothing();
+    void addWithNothingCheckedWritesNothing();
     void addWithTechniqueTheEditorLacks();
     void realGroupAgainstPlan();
 };
@@ -835,7 +835,7 @@ void TestCoverage::addTestForMissing()
     QCOMPARE(texts(program.notInPlanList()), QStringList());
 }
 
-void TestCoverage::addCancelledWritesNothing()
+void TestCoverage::addWithNothingCheckedWritesNothing()
 {
     Fixture fixture(Fixture::Place::BesideProgram);
     Rows rows(fixture);
