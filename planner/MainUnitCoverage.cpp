@@ -134,8 +134,6 @@ void TMainForm::setupCoverage()
         },
         ui->RzListBoxInPlan));
 
-    // The caption shows its ampersand rather than taking it as a shortcut.
-    ui->RzButtonAddMissing->setText(QStringLiteral("Add a test to selected ATT&&CK Technique(s)"));
     ui->RzButtonAddMissing->setEnabled(false);
 
     // ---- events: only the user's choices ------------------------------------

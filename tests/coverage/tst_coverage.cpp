@@ -4,6 +4,7 @@
 #include "store/Query.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/ScriptedPlatform.h"
+#include "widgets/OrgChart.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -31,14 +32,14 @@ struct MainFormTestAccess
 {
     static QString coveragePlanId(const TMainForm &form) { return form.FCoverageViewPlanID; }
     static QString coveragePlanName(const TMainForm &form) { return form.FCoverageViewPlanName; }
-    // A plan as loaded in the planner view.
+    // A plan loaded in the planner view: its diagram built.
     static void loadInPlanner(TMainForm &form, const QString &planId)
     {
-        form.FEmulationPlanID = planId;
+        form.RebuildPlanDiagram(planId);
         form.FPlanLoaded = true;
     }
     static bool planLoaded(const TMainForm &form) { return form.FPlanLoaded; }
-    static void setTestsCount(TMainForm &form, int count) { form.FPlansCount = count; }
+    static int testsCount(const TMainForm &form) { return form.FPlansCount; }
 };
 
 namespace {
@@ -767,17 +768,15 @@ void TestCoverage::failingChangeKeepsFinishedSteps()
 void TestCoverage::addTestForMissing_data()
 {
     QTest::addColumn<QString>("plannerPlan"); // empty: no plan loaded in the planner
-    QTest::addColumn<int>("testsCount");
-    QTest::addColumn<QString>("orderNo");
+    QTest::addColumn<QString>("orderNo");       // one more than the tests counted at the last diagram build
 
-    QTest::newRow("no plan in the planner") << QString() << 0 << "1";
-    QTest::newRow("another plan in the planner") << "emulation-plan--two" << 6 << "7";
+    QTest::newRow("no plan in the planner") << QString() << "1";
+    QTest::newRow("another plan in the planner") << "emulation-plan--two" << "3";
 }
 
 void TestCoverage::addTestForMissing()
 {
     QFETCH(QString, plannerPlan);
-    QFETCH(int, testsCount);
     QFETCH(QString, orderNo);
 
     Fixture fixture(Fixture::Place::BesideProgram);
@@ -793,7 +792,8 @@ void TestCoverage::addTestForMissing()
     Program program;
     if (!plannerPlan.isEmpty())
         MainFormTestAccess::loadInPlanner(*program.main, plannerPlan);
-    MainFormTestAccess::setTestsCount(*program.main, testsCount);
+    auto *diagram = program.control<OrgChart>("PlanDiagram");
+    const int diagramNodes = diagram->count();
     program.main->show();
     program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(
         program.control<QWidget>("TabSheetCoverage"));
@@ -827,6 +827,18 @@ void TestCoverage::addTestForMissing()
              QString("attack-pattern--2=T1566 attack-pattern--3=T1059"));
     QCOMPARE(fixture.count("testing_guideline", "fk_emulation_plan_id = 'emulation-plan--two'"), 1);
     QCOMPARE(MainFormTestAccess::planLoaded(*program.main), !plannerPlan.isEmpty());
+    if (plannerPlan.isEmpty()) {
+        // Nothing is built in the planner view.
+        QCOMPARE(diagram->count(), 0);
+        QCOMPARE(MainFormTestAccess::testsCount(*program.main), 0);
+    } else {
+        // The planner's diagram is built again for its own plan, which the
+        // new test does not belong to; the tests are counted anew.
+        QCOMPARE(diagram->rootCount(), 1);
+        QCOMPARE(diagram->root()->text().trimmed(), QString("Plan Two"));
+        QCOMPARE(diagram->count(), diagramNodes);
+        QCOMPARE(MainFormTestAccess::testsCount(*program.main), 3);
+    }
 
     // The view is recomputed: the techniques left the third list for the second.
     QCOMPARE(program.bars(), QList<int>({3, 3, 1}));
