@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Platform.h"
 #include "store/Connection.h"
 #include "store/Query.h"
 #include "store/Statements.h"
@@ -81,6 +82,38 @@ private:
 
     // ---- plan commands (MainUnitPlanCommands.cpp) ---------------------------
     void setupPlanCommands();
+    void RzLabelLoadExistingPlanClick();
+    void RzLabelCreateNewPlanClick();
+    void RzLabelCopyPlanClick();
+    void RzLabelDeletePlanClick();
+    void TaskDialogPromptVerificationClick(bool checked);
+
+    // The kind of copy a showing of the copy prompt follows.
+    enum class CopyKind { Plan, Test };
+    // Shows the copy prompt with the given text; true for OK. Each click on
+    // its check box stores the "don't prompt" setting of that kind at once.
+    bool ShowCopyPrompt(CopyKind kind, const QString &text);
+    // The control states after a command.
+    enum class PlanCommand { Load, Create, Delete };
+    void SetPlanCommandStates(PlanCommand command);
+
+    // The copy prompt shared by plan copies and test copies.
+    platform::TaskPrompt TaskDialogPrompt;
+    CopyKind FOpenPromptKind = CopyKind::Plan;
+
+    // Also read by the diagram builders and the test commands.
+    store::Query FDQueryGetPlanGuidelines{QString::fromUtf8(Statements::Shared::GetPlanTests), &FDConnection};
+    store::Query FDQueryGetTags{QString::fromUtf8(Statements::Shared::GetTags), &FDConnection};
+    // Copying and deleting plans (the test commands use them as well).
+    store::Query FDQueryGetGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryGetGuidelineTechniques), &FDConnection};
+    store::Query FDQueryDeleteGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelineTechniques), &FDConnection};
+    store::Query FDQueryDeleteGuidelineTags{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelineTags), &FDConnection};
+    store::Query FDQueryDeleteGuidelines{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelines), &FDConnection};
+    store::Query FDQueryDeletePlan{QString::fromUtf8(Statements::MainForm::FDQueryDeletePlan), &FDConnection};
+    store::Query FDQueryInsertNewPlan{QString::fromUtf8(Statements::MainForm::FDQueryInsertNewPlan), &FDConnection};
+    store::Query FDQueryInsertTestingGuideline{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuideline), &FDConnection};
+    store::Query FDQueryInsertTestingGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuidelineTechniques), &FDConnection};
+    store::Query FDQueryInsertTestingGuidelineTags{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuidelineTags), &FDConnection};
 
     // ---- test commands (MainUnitTestCommands.cpp) ---------------------------
     void setupTestCommands();
