@@ -1,11 +1,13 @@
 #include "planner/MainUnit.h"
 
+#include "planner/KorvaneData.h"
 #include "planner/LoadPlansUnit.h"
 #include "planner/NewPlanUnit.h"
 #include "planner/SharedResourcesUnit.h"
 #include "platform/Platform.h"
 #include "store/Transaction.h"
 #include "store/Values.h"
+#include "widgets/OrgChart.h"
 
 #include "ui_MainUnit.h"
 
@@ -129,6 +131,14 @@ void TMainForm::RzLabelCreateNewPlanClick()
     dialog->Setup(true, QString());
     if (platform::execModal(*dialog) != QDialog::Accepted)
         return;
+
+    // The new plan as a root node alone, in the colour of technique nodes
+    // until the next build shows its stored colour.
+    PlanDiagram->clear();
+    auto *data = new TKorvaneData;
+    data->ID = dialog->FEmulationPlanID;
+    FFirstNode = PlanDiagram->addRoot(QStringLiteral("  ") + dialog->FEmulationPlanName + QStringLiteral("  "),
+                                      store::toQColor(36095), OrgChartNode::Shape::Rectangle, data);
 
     FEmulationPlanName = dialog->FEmulationPlanName;
     FEmulationPlanID = dialog->FEmulationPlanID;
@@ -279,6 +289,7 @@ void TMainForm::RzLabelDeletePlanClick()
                            &FEmulationPlanMarkedColor})
         field->clear();
     FPlansCount = 0;
+    PlanDiagram->clear();
 }
 
 bool TMainForm::ShowCopyPrompt(CopyKind kind, const QString &text)
