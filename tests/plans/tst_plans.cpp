@@ -1,4 +1,5 @@
 #include "planner/AboutUnit.h"
+#include "planner/KorvaneData.h"
 #include "planner/LoadPlansUnit.h"
 #include "planner/MainUnit.h"
 #include "planner/NewPlanUnit.h"
@@ -23,6 +24,7 @@
 #include <QtTest>
 
 #include "widgets/ColorButton.h"
+#include "widgets/OrgChart.h"
 
 #include <memory>
 
@@ -131,6 +133,18 @@ void chooseItem(QComboBox *combo, int index)
 void clickListItem(QListWidget *list, int row)
 {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+
+OrgChart *diagram(QWidget &window)
+{
+    return child<OrgChart>(window, "PlanDiagram");
+}
+
+// The id the diagram's root node stands for; empty without one.
+QString rootId(QWidget &window)
+{
+    OrgChartNode *root = diagram(window)->root(0);
+    return root && root->data() ? static_cast<TKorvaneData *>(root->data())->ID : QString();
 }
 
 QColor textColor(QWidget *label)
@@ -413,6 +427,12 @@ void TestPlans::createPlan()
     QVERIFY(MainFormTestAccess::planLoaded(w));
     QCOMPARE(MainFormTestAccess::plansCount(w), 0);
     checkStates(true, false, false);
+
+    // The diagram: the new plan's node alone, in the colour of technique nodes.
+    QCOMPARE(diagram(w)->count(), 1);
+    QCOMPARE(diagram(w)->root(0)->text(), QStringLiteral("  ") + title + QStringLiteral("  "));
+    QCOMPARE(store::ColorToHex(store::fromQColor(diagram(w)->root(0)->color())), QStringLiteral("#FF8C00"));
+    QCOMPARE(rootId(w), id);
 }
 
 void TestPlans::createRefusesMissingFields_data()
@@ -840,6 +860,8 @@ void TestPlans::loadCommandLoadsChosenPlan()
                           QStringLiteral("2019-01-09T10:00:00Z"), QStringLiteral("#FF0000")}));
     QCOMPARE(MainFormTestAccess::plansCount(w), 3);
     checkStates(true, true, true);
+    QCOMPARE(rootId(w), QStringLiteral("emulation-plan--RED"));
+    QVERIFY(diagram(w)->count() > 1);
 
     loadPlanThroughLink(0, 1);
     QCOMPARE(MainFormTestAccess::planId(w), QStringLiteral("emulation-plan--GREEN"));
@@ -962,6 +984,7 @@ void TestPlans::copyPlanDeep()
     QCOMPARE(MainFormTestAccess::planName(w), QStringLiteral("Copy of Red"));
     QCOMPARE(MainFormTestAccess::plansCount(w), 5);
     checkStates(true, true, true);
+    QCOMPARE(rootId(w), copyId);
 }
 
 void TestPlans::copyPromptCancelKeepsSource()
@@ -977,6 +1000,7 @@ void TestPlans::copyPromptCancelKeepsSource()
     QCOMPARE(m_db->count(QStringLiteral("emulation_plan"), QStringLiteral("name IS 'Copy of Green'")), 1);
     QCOMPARE(m_db->count(QStringLiteral("testing_guideline"), QStringLiteral("name IS 'Copy of Login'")), 1);
     QCOMPARE(MainFormTestAccess::planId(mainWindow()), QStringLiteral("emulation-plan--GREEN"));
+    QCOMPARE(rootId(mainWindow()), QStringLiteral("emulation-plan--GREEN"));
 
     // The copy can be loaded: a third plan of the same author.
     loadPlanThroughLink(0, 2);
@@ -1081,6 +1105,7 @@ void TestPlans::deletePlan()
         QVERIFY(field.isEmpty());
     QCOMPARE(MainFormTestAccess::plansCount(w), 0);
     checkStates(false, false, false);
+    QCOMPARE(diagram(w)->count(), 0);
 }
 
 void TestPlans::deleteAnsweredNo()
@@ -1094,6 +1119,7 @@ void TestPlans::deleteAnsweredNo()
     QCOMPARE(storeSnapshot(*m_db), before);
     QCOMPARE(MainFormTestAccess::planRow(mainWindow()), row);
     checkStates(true, true, true);
+    QCOMPARE(rootId(mainWindow()), QStringLiteral("emulation-plan--RED"));
 }
 
 void TestPlans::deleteFailureLeavesStore()
@@ -1110,6 +1136,7 @@ void TestPlans::deleteFailureLeavesStore()
     // The window is not reset.
     QCOMPARE(MainFormTestAccess::planId(mainWindow()), QStringLiteral("emulation-plan--RED"));
     checkStates(true, true, true);
+    QCOMPARE(rootId(mainWindow()), QStringLiteral("emulation-plan--RED"));
 }
 
 void TestPlans::createAfterDelete()
@@ -1124,6 +1151,7 @@ void TestPlans::createAfterDelete()
     });
     click(child<QLabel>(mainWindow(), "RzLabelCreateNewPlan"));
     QCOMPARE(MainFormTestAccess::planName(mainWindow()), QStringLiteral("Fresh"));
+    QCOMPARE(diagram(mainWindow())->count(), 1);
     // The layout switch and the links wait for the next load.
     checkStates(true, false, false);
 }
