@@ -82,6 +82,11 @@ private:
     bool FPlanLoaded = false;
     bool FShowTags = true;
 
+    // ---- statements that several views run ---------------------------------
+    store::Query FDQueryGetTags{QString::fromUtf8(Statements::Shared::GetTags), &FDConnection};
+    store::Query FDQueryGetATTACKList{QString::fromUtf8(Statements::Shared::GetATTACKList), &FDConnection};
+    store::Query FDQueryGetPlanGuidelines{QString::fromUtf8(Statements::Shared::GetPlanTests), &FDConnection};
+
     // ---- plan diagram (MainUnitDiagram.cpp) ---------------------------------
     void setupPlanDiagram();
     // Builds the diagram of the plan again in the shown layout; nothing
@@ -122,9 +127,7 @@ private:
     store::Query FDQueryGetPlanTechniques{QString::fromUtf8(Statements::MainForm::FDQueryGetPlanTechniques), &FDConnection};
     store::Query FDQueryGetTechniqueFromExternalID{QString::fromUtf8(Statements::MainForm::FDQueryGetTechniqueFromExternalID), &FDConnection};
     store::Query FDQueryGetTestsForTechniques{QString::fromUtf8(Statements::MainForm::FDQueryGetTestsForTechniques), &FDConnection};
-    store::Query FDQueryGetPlanGuidelines{QString::fromUtf8(Statements::MainForm::FDQueryGetPlanGuidelines), &FDConnection};
     store::Query FDQueryGetTestingGuidelineIDAndName{QString::fromUtf8(Statements::MainForm::FDQueryGetTestingGuidelineIDAndName), &FDConnection};
-    store::Query FDQueryGetTags{QString::fromUtf8(Statements::MainForm::FDQueryGetTags), &FDConnection};
 
     // ---- plan commands (MainUnitPlanCommands.cpp) ---------------------------
     void setupPlanCommands();
@@ -147,9 +150,9 @@ private:
     platform::TaskPrompt TaskDialogPrompt;
     CopyKind FOpenPromptKind = CopyKind::Plan;
 
-    // The plan's tests and their tags are read with the diagram's
+    // Copying and deleting plans (the test commands use them as well); the
+    // plan's tests and their tags are read with the shared
     // FDQueryGetPlanGuidelines and FDQueryGetTags.
-    // Copying and deleting plans (the test commands use them as well).
     store::Query FDQueryGetGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryGetGuidelineTechniques), &FDConnection};
     store::Query FDQueryDeleteGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelineTechniques), &FDConnection};
     store::Query FDQueryDeleteGuidelineTags{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelineTags), &FDConnection};
@@ -180,7 +183,6 @@ private:
     QString chooseSpreadsheetExportPath(const QString &title, const QString &filter, const QString &extension);
 
     store::Query FDQuerySpreadsheetTests{QString::fromUtf8(Statements::MainForm::FDQuerySpreadsheetTests), &FDConnection};
-    store::Query FDQueryGetATTACKList{QString::fromUtf8(Statements::Shared::GetATTACKList), &FDConnection};
     // The grid's rows with their technique and tag texts and name-cell styles,
     // made afresh (the old ones dropped) at every reload.
     SpreadsheetModel *cxGridSpreadsheetDBTableViewTests = nullptr;
