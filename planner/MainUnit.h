@@ -86,6 +86,13 @@ private:
     store::Query FDQueryGetTags{QString::fromUtf8(Statements::Shared::GetTags), &FDConnection};
     store::Query FDQueryGetATTACKList{QString::fromUtf8(Statements::Shared::GetATTACKList), &FDConnection};
     store::Query FDQueryGetPlanGuidelines{QString::fromUtf8(Statements::Shared::GetPlanTests), &FDConnection};
+    // Copying and deleting tests and plans.
+    store::Query FDQueryGetGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryGetGuidelineTechniques), &FDConnection};
+    store::Query FDQueryDeleteGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelineTechniques), &FDConnection};
+    store::Query FDQueryDeleteGuidelineTags{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelineTags), &FDConnection};
+    store::Query FDQueryInsertTestingGuideline{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuideline), &FDConnection};
+    store::Query FDQueryInsertTestingGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuidelineTechniques), &FDConnection};
+    store::Query FDQueryInsertTestingGuidelineTags{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuidelineTags), &FDConnection};
 
     // ---- plan diagram (MainUnitDiagram.cpp) ---------------------------------
     void setupPlanDiagram();
@@ -150,18 +157,10 @@ private:
     platform::TaskPrompt TaskDialogPrompt;
     CopyKind FOpenPromptKind = CopyKind::Plan;
 
-    // Copying and deleting plans (the test commands use them as well); the
-    // plan's tests and their tags are read with the shared
-    // FDQueryGetPlanGuidelines and FDQueryGetTags.
-    store::Query FDQueryGetGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryGetGuidelineTechniques), &FDConnection};
-    store::Query FDQueryDeleteGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelineTechniques), &FDConnection};
-    store::Query FDQueryDeleteGuidelineTags{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelineTags), &FDConnection};
+    // Copying and deleting a plan, besides the shared statements above.
     store::Query FDQueryDeleteGuidelines{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelines), &FDConnection};
     store::Query FDQueryDeletePlan{QString::fromUtf8(Statements::MainForm::FDQueryDeletePlan), &FDConnection};
     store::Query FDQueryInsertNewPlan{QString::fromUtf8(Statements::MainForm::FDQueryInsertNewPlan), &FDConnection};
-    store::Query FDQueryInsertTestingGuideline{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuideline), &FDConnection};
-    store::Query FDQueryInsertTestingGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuidelineTechniques), &FDConnection};
-    store::Query FDQueryInsertTestingGuidelineTags{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuidelineTags), &FDConnection};
 
     // ---- test commands (MainUnitTestCommands.cpp) ---------------------------
     void setupTestCommands();
