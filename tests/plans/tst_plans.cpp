@@ -19,7 +19,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -235,6 +237,7 @@ private slots:
     void createAfterDelete();
 
 private:
+    QTemporaryDir m_settingsDir;
     std::unique_ptr<Fixture> m_db;
     std::unique_ptr<ScriptedPlatform> m_platform;
     std::unique_ptr<TMainForm> m_main;
@@ -247,8 +250,11 @@ private:
 
 void TestPlans::initTestCase()
 {
-    // Settings go to a test location, never to the user's own file.
+    // Settings go to a folder of this run, never to the user's own file nor
+    // to one that other test programs share.
     QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_settingsDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
     AboutForm = new TAboutForm;
     SharedResourcesModule = new TSharedResourcesModule;
 }
