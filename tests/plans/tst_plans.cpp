@@ -206,6 +206,7 @@ private slots:
     void createRefusesMissingFields_data();
     void createRefusesMissingFields();
     void newReferenceEditFollowsChoice();
+    void tabOrder();
     void onlyNewReferenceWithoutIdentities();
     void editShowsAndReplacesRow();
     void editWritesColourInUpperCase();
@@ -517,6 +518,26 @@ void TestPlans::newReferenceEditFollowsChoice()
     chooseItem(combo, 3);
     QVERIFY(edit->isEnabled());
     QCOMPARE(edit->text(), QStringLiteral("Kept"));
+}
+
+void TestPlans::tabOrder()
+{
+    openStore();
+    TNewPlanForm form(&mainWindow());
+    const QStringList expected{QStringLiteral("RzComboBoxProviders"),       QStringLiteral("RzEditNewReference"),
+                               QStringLiteral("RzEditName"),                QStringLiteral("scColorButton"),
+                               QStringLiteral("RzMemoDescription"),         QStringLiteral("CheckBoxEnableDates"),
+                               QStringLiteral("RzDateTimePickerStartDate"), QStringLiteral("RzDateTimePickerEndDate"),
+                               QStringLiteral("RzButtonCreate"),            QStringLiteral("RzButtonCancel")};
+    QStringList order;
+    QWidget *start = child<QWidget>(form, "RzComboBoxProviders");
+    QWidget *w = start;
+    do {
+        if (expected.contains(w->objectName()) && !order.contains(w->objectName()))
+            order.append(w->objectName());
+        w = w->nextInFocusChain();
+    } while (w != start);
+    QCOMPARE(order, expected);
 }
 
 void TestPlans::onlyNewReferenceWithoutIdentities()
