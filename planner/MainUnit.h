@@ -192,6 +192,30 @@ private:
     // ---- coverage view (MainUnitCoverage.cpp) -------------------------------
     void setupCoverage();
     void LoadCoverageLists();
+    void RzComboBoxCoverageChange();
+    void RzListBoxInPlanDrawItem(class QPainter *painter, int Index, const QRect &Rect, bool Selected);
+    void CheckListBoxNotInPlanClickCheck();
+    void RzButtonAddMissingClick();
+    void emptyCoverageSeries();
+    void addCoverageBar(int value, const QString &label, int colorValue);
+    void finishCoverageSeries();
+
+    // The one bar series of ChartTechniquesVsPlanned: one bar set per bar,
+    // so that each bar keeps the colour it was added with.
+    class QStackedBarSeries *SeriesPlanCoverage = nullptr;
+    class QBarCategoryAxis *coverageCategoryAxis = nullptr;
+    class QValueAxis *coverageValueAxis = nullptr;
+    int coverageBarCount = 0; // bars added since the series was last emptied
+
+    store::Query FDQueryGetPlans{QString::fromUtf8(Statements::MainForm::FDQueryGetPlans), &FDConnection};
+    store::Query FDQueryGetGroups{QString::fromUtf8(Statements::MainForm::FDQueryGetGroups), &FDConnection};
+    store::Query FDQueryListAllTechniques{QString::fromUtf8(Statements::MainForm::FDQueryListAllTechniques),
+                                          &FDConnection};
+    store::Query FDQueryGetGroupTotalTechniques{
+        QString::fromUtf8(Statements::MainForm::FDQueryGetGroupTotalTechniques), &FDConnection};
+    store::Query FDQueryGetPlannedTests{QString::fromUtf8(Statements::MainForm::FDQueryGetPlannedTests),
+                                        &FDConnection};
+    store::Query FDQueryGetOnlyTested{QString::fromUtf8(Statements::MainForm::FDQueryGetOnlyTested), &FDConnection};
 
     // ---- search view (MainUnitSearch.cpp) -----------------------------------
     void setupSearch();
