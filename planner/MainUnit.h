@@ -138,6 +138,29 @@ private:
 
     // ---- plan commands (MainUnitPlanCommands.cpp) ---------------------------
     void setupPlanCommands();
+    void RzLabelLoadExistingPlanClick();
+    void RzLabelCreateNewPlanClick();
+    void RzLabelCopyPlanClick();
+    void RzLabelDeletePlanClick();
+    void TaskDialogPromptVerificationClick(bool checked);
+
+    // The kind of copy a showing of the copy prompt follows.
+    enum class CopyKind { Plan, Test };
+    // Shows the copy prompt with the given text; true for OK. Each click on
+    // its check box stores the "don't prompt" setting of that kind at once.
+    bool ShowCopyPrompt(CopyKind kind, const QString &text);
+    // The control states after a command.
+    enum class PlanCommand { Load, Create, Delete };
+    void SetPlanCommandStates(PlanCommand command);
+
+    // The copy prompt shared by plan copies and test copies.
+    platform::TaskPrompt TaskDialogPrompt;
+    CopyKind FOpenPromptKind = CopyKind::Plan;
+
+    // Copying and deleting a plan, besides the shared statements above.
+    store::Query FDQueryDeleteGuidelines{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelines), &FDConnection};
+    store::Query FDQueryDeletePlan{QString::fromUtf8(Statements::MainForm::FDQueryDeletePlan), &FDConnection};
+    store::Query FDQueryInsertNewPlan{QString::fromUtf8(Statements::MainForm::FDQueryInsertNewPlan), &FDConnection};
 
     // ---- test commands (MainUnitTestCommands.cpp) ---------------------------
     void setupTestCommands();

@@ -3,6 +3,7 @@
 #include "planner/SharedResourcesUnit.h"
 #include "store/Query.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "widgets/OrgChart.h"
 
@@ -131,36 +132,10 @@ private:
 };
 
 // The program's windows, created as at start-up.
-class Program
+class Program : public testsupport::Program
 {
 public:
-    Program()
-    {
-        main = std::make_unique<TMainForm>();
-        MainForm = main.get();
-        about = std::make_unique<TAboutForm>();
-        AboutForm = about.get();
-        settings = std::make_unique<TSharedResourcesModule>();
-        SharedResourcesModule = settings.get();
-    }
-    ~Program()
-    {
-        SharedResourcesModule = nullptr;
-        settings.reset();
-        AboutForm = nullptr;
-        about.reset();
-        MainForm = nullptr;
-        main.reset();
-    }
-
-    template<typename T>
-    T *control(const char *name) const
-    {
-        T *widget = main->findChild<T *>(QString::fromLatin1(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
-    }
+    template<typename T> T *control(const char *name) const { return find<T>(name); }
     QComboBox *groupBox() const { return control<QComboBox>("RzComboBoxGroup"); }
     QComboBox *planBox() const { return control<QComboBox>("RzComboBoxPlan"); }
     QListWidget *totalList() const { return control<QListWidget>("RzListBoxTotalTechniques"); }
@@ -211,10 +186,6 @@ public:
         }
         return {};
     }
-
-    std::unique_ptr<TMainForm> main;
-    std::unique_ptr<TAboutForm> about;
-    std::unique_ptr<TSharedResourcesModule> settings;
 };
 
 QStringList texts(const QListWidget *list)
