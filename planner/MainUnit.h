@@ -178,9 +178,6 @@ private:
     // Opens the test editor on an existing test of the loaded plan; true when
     // it closed with OK.
     bool EditTest(const QString &TestID, const QString &TestName);
-    // The prompt after a test copy; true for OK. Its check box stores
-    // DontPromptTestCopy at every click.
-    bool ShowTestCopyPrompt(const QString &text);
 
     // Diagram interaction (MainUnitDiagramInteraction.cpp).
     void setupDiagramInteraction();

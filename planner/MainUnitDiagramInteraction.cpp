@@ -2,6 +2,7 @@
 
 #include "planner/AddTestingGuidelineUnit.h"
 #include "planner/KorvaneData.h"
+#include "planner/NewPlanUnit.h"
 #include "platform/Platform.h"
 #include "store/Values.h"
 #include "widgets/ColorButton.h"
@@ -113,7 +114,13 @@ void TMainForm::PlanDiagramDblClick()
         return;
     const QString id = data->ID;
 
-    if (hasPrefix(id, store::TestIdPrefix)) {
+    if (hasPrefix(id, store::PlanIdPrefix)) {
+        auto dialog = std::make_unique<TNewPlanForm>(this);
+        dialog->FConnectionObj = &FDConnection;
+        dialog->Setup(false, id);
+        if (platform::execModal(*dialog) == QDialog::Accepted)
+            RebuildPlanDiagram(id);
+    } else if (hasPrefix(id, store::TestIdPrefix)) {
         QString name;
         {
             ClosingStatement closing(FDQueryGetGuideline);

@@ -84,7 +84,8 @@ void TMainForm::BitBtnCopyTestClick()
 
     const bool openEditor =
         SharedResourcesModule->DontPromptTestCopy()
-        || ShowTestCopyPrompt(QStringLiteral("Copied \"") + copyName
+        || ShowCopyPrompt(CopyKind::Test,
+                          QStringLiteral("Copied \"") + copyName
                               + QStringLiteral("\" successfully, the test editor will display now for any further "
                                                "modifications."));
     if (openEditor)
@@ -154,16 +155,6 @@ QString TMainForm::CopyTestRows(const QString &SourceID, const QString &CopyID)
     }
     transaction.commit();
     return copyName;
-}
-
-bool TMainForm::ShowTestCopyPrompt(const QString &text)
-{
-    platform::TaskPrompt prompt;
-    prompt.title = QStringLiteral("Copied Test");
-    prompt.text = text;
-    prompt.verificationText = QStringLiteral("Don't show this again?");
-    prompt.onVerificationClicked = [](bool checked) { SharedResourcesModule->setDontPromptTestCopy(checked); };
-    return platform::Prompts::taskPrompt(this, prompt);
 }
 
 void TMainForm::BitBtnDeleteTestClick()

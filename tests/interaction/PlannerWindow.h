@@ -3,11 +3,11 @@
 // The real main window on a fixture database beside the program, with a plan
 // loaded, and the user's ways of acting on its diagram.
 
-#include "planner/AboutUnit.h"
 #include "planner/KorvaneData.h"
 #include "planner/MainUnit.h"
 #include "planner/SharedResourcesUnit.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "widgets/ColorButton.h"
 #include "widgets/OrgChart.h"
@@ -35,9 +35,7 @@ struct MainFormTestAccess
     {
         f.RebuildPlanDiagram(planID);
         f.FPlanLoaded = true;
-        for (const char *name : {"SpeedButtonFit", "BitBtnAddTest", "BitBtnExportNavigator", "BitBtnExportBMP",
-                                 "BitBtnSwitchView", "BitBtnSort", "BitBtnShowHideTags"})
-            f.findChild<QToolButton *>(QLatin1String(name))->setEnabled(true);
+        f.SetPlanCommandStates(TMainForm::PlanCommand::Load);
     }
     static void copyTest(TMainForm &f) { platform::guarded(&f, [&] { f.BitBtnCopyTestClick(); }); }
     static void deleteTest(TMainForm &f) { platform::guarded(&f, [&] { f.BitBtnDeleteTestClick(); }); }
@@ -103,22 +101,12 @@ struct Program
         fixture->exec(QString::fromUtf8(BaseRows));
         if (!extraRows.isEmpty())
             fixture->exec(extraRows);
-        main = std::make_unique<TMainForm>();
-        MainForm = main.get();
-        about = std::make_unique<TAboutForm>();
-        AboutForm = about.get();
-        settings = std::make_unique<TSharedResourcesModule>();
-        SharedResourcesModule = settings.get();
+        program = std::make_unique<testsupport::Program>();
+        main = program->main.get();
+        settings = program->settings.get();
         main->show();
-        if (!QTest::qWaitForWindowExposed(main.get()))
+        if (!QTest::qWaitForWindowExposed(main))
             qWarning("main window not exposed");
-    }
-    ~Program()
-    {
-        main.reset();
-        SharedResourcesModule = nullptr;
-        AboutForm = nullptr;
-        MainForm = nullptr;
     }
 
     template<typename T> T *find(const char *name) const
@@ -187,9 +175,9 @@ struct Program
     }
 
     std::unique_ptr<Fixture> fixture;
-    std::unique_ptr<TMainForm> main;
-    std::unique_ptr<TAboutForm> about;
-    std::unique_ptr<TSharedResourcesModule> settings;
+    std::unique_ptr<testsupport::Program> program;
+    TMainForm *main = nullptr;
+    TSharedResourcesModule *settings = nullptr;
 };
 
 // The per-user settings of the test run start absent.

@@ -1,6 +1,7 @@
 #include "tests/interaction/PlannerWindow.h"
 
 #include "planner/AddTestingGuidelineUnit.h"
+#include "planner/NewPlanUnit.h"
 #include "store/Values.h"
 #include "ui_AddTestingGuidelineUnit.h"
 
@@ -220,6 +221,39 @@ private slots:
             QCOMPARE(p.chart()->selected(), test); // not rebuilt
             QCOMPARE(test->text(), QStringLiteral("  Scan  \r\n  [MITRE]  "));
         }
+    }
+
+    void doubleClickEditsThePlan_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("Update") << true;
+        QTest::newRow("Cancel") << false;
+    }
+
+    void doubleClickEditsThePlan()
+    {
+        QFETCH(bool, confirm);
+        Program p;
+        p.load();
+        p.press("BitBtnSwitchView"); // the rebuild keeps the shown layout
+        // Renamed behind the window's back: only a rebuild shows it.
+        p.fixture->exec(QStringLiteral("UPDATE emulation_plan SET name = 'Red renamed' WHERE id = 'emulation-plan--RED';"));
+        QString shownName;
+        platform->onModal([&](QDialog &dialog) {
+            auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("RzEditName"));
+            shownName = name->text();
+            name->setText(QStringLiteral("Red edited"));
+            QTest::mouseClick(dialog.findChild<QPushButton *>(confirm ? "RzButtonCreate" : "RzButtonCancel"),
+                              Qt::LeftButton);
+        });
+        p.doubleClick(Access::firstNode(*p.main));
+        QCOMPARE(platform->modalDialogs, QStringList{"TNewPlanForm"});
+        QCOMPARE(shownName, QStringLiteral("Red renamed"));
+        QVERIFY2(platform->messages.isEmpty(), qPrintable(platform->messages.join('\n')));
+        QVERIFY(platform->errors.isEmpty());
+        QCOMPARE(Access::firstNode(*p.main)->text(),
+                 confirm ? QStringLiteral("  Red edited  ") : QStringLiteral("  Red  "));
+        QCOMPARE(p.nodeOf(TestScan)->parent(), Access::firstNode(*p.main)); // test-centred still
     }
 
     // ---- colours ------------------------------------------------------------------------
