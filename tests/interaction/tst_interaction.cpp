@@ -296,6 +296,29 @@ private slots:
         QVERIFY(platform->errors.isEmpty());
     }
 
+    void unreadableStoredColourEndsTheRefresh()
+    {
+        Program p;
+        p.load();
+        p.fixture->exec(QStringLiteral("UPDATE testing_guideline SET marked_color = '' WHERE id = 'testing-guideline--BETA';"));
+        p.click(p.nodeOf(TestScan));
+        p.pickColor(*platform, QColor(0x12, 0x34, 0x56));
+        QCOMPARE(platform->errors, QStringList{"'$' is not a valid integer value"});
+        // Stored, and the test's nodes before the unreadable one refreshed.
+        QCOMPARE(p.fixture->scalar(QStringLiteral("SELECT marked_color FROM testing_guideline WHERE id = '") + TestScan
+                                   + QStringLiteral("'")),
+                 QStringLiteral("#123456"));
+        for (OrgChartNode *node : p.nodesOf(TestScan))
+            QCOMPARE(node->color(), QColor(0x12, 0x34, 0x56));
+
+        // The next refresh reads afresh.
+        p.fixture->exec(QStringLiteral("UPDATE testing_guideline SET marked_color = '#0000FF' WHERE id = 'testing-guideline--BETA';"));
+        p.pickColor(*platform, QColor(0x65, 0x43, 0x21));
+        QCOMPARE(platform->errors.size(), 1);
+        for (OrgChartNode *node : p.nodesOf(TestBeta))
+            QCOMPARE(node->color(), QColor(0x00, 0x00, 0xFF));
+    }
+
     void recolouringATagRecoloursOnlyItsNode()
     {
         Program p;
