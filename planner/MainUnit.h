@@ -96,6 +96,20 @@ private:
     // ---- search view (MainUnitSearch.cpp) -----------------------------------
     void setupSearch();
     void SetSearchGroupByHint();
+    void cxButtonEditAllEventsSearchTextKeyPress(QChar Key);
+    void cxButtonEditAllEventsSearchTextPropertiesButtonClick();
+    void cxGridDBTableViewSearchRefGetDisplayText(int ARecord, QString &AText);
+    void cxGridDBTableViewSearchRefPropertiesStartClick(int ARecord);
+
+    store::Query FDQuerySearchAtomic{QString::fromUtf8(Statements::MainForm::FDQuerySearchAtomic), &FDConnection};
+    store::Query FDQuerySearchATTACK{QString::fromUtf8(Statements::MainForm::FDQuerySearchATTACK), &FDConnection};
+    store::Query FDQuerySearchTags{QString::fromUtf8(Statements::MainForm::FDQuerySearchTags), &FDConnection};
+    store::Query FDQuerySearchTests{QString::fromUtf8(Statements::MainForm::FDQuerySearchTests), &FDConnection};
+    store::Query FDQuerySearchPlan{QString::fromUtf8(Statements::MainForm::FDQuerySearchPlan), &FDConnection};
+    store::Query FDQueryGetSearchResults{QString::fromUtf8(Statements::MainForm::FDQueryGetSearchResults), &FDConnection};
+    store::Query FDQueryGetGuideline{QString::fromUtf8(Statements::Shared::GetTest), &FDConnection};
+    // The result grid's rows: FDQueryGetSearchResults as read (owned by the window).
+    class SearchResultsModel *searchResultsModel = nullptr;
 };
 
 // The main window, created first at start-up.
