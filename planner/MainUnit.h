@@ -108,8 +108,9 @@ private:
     store::Query FDQuerySearchPlan{QString::fromUtf8(Statements::MainForm::FDQuerySearchPlan), &FDConnection};
     store::Query FDQueryGetSearchResults{QString::fromUtf8(Statements::MainForm::FDQueryGetSearchResults), &FDConnection};
     store::Query FDQueryGetGuideline{QString::fromUtf8(Statements::Shared::GetTest), &FDConnection};
-    // The result grid's rows: FDQueryGetSearchResults as read (owned by the window).
-    class SearchResultsModel *searchResultsModel = nullptr;
+    // The result grid's rows: FDQueryGetSearchResults as read. Declared after
+    // the statements so that it goes before them.
+    std::unique_ptr<class SearchResultsModel, void (*)(SearchResultsModel *)> searchResultsModel{nullptr, nullptr};
 };
 
 // The main window, created first at start-up.

@@ -41,8 +41,8 @@ void TMainForm::setupSearch()
     GroupingGrid *grid = ui->cxGridSearch;
     grid->setFont(QFont(QStringLiteral("Microsoft Sans Serif"), 8));
     grid->view()->setObjectName(QStringLiteral("cxGridDBTableViewSearch"));
-    searchResultsModel = new SearchResultsModel(FDQueryGetSearchResults, this);
-    grid->setSourceModel(searchResultsModel);
+    searchResultsModel = {new SearchResultsModel(FDQueryGetSearchResults), [](SearchResultsModel *model) { delete model; }};
+    grid->setSourceModel(searchResultsModel.get());
     grid->setLinkColumn(SearchResultsModel::Ref, QColor(0xCD, 0x5C, 0x5C), [this](int record, QString &text) {
         cxGridDBTableViewSearchRefGetDisplayText(record, text);
     });

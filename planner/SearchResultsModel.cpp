@@ -9,6 +9,15 @@ SearchResultsModel::SearchResultsModel(const store::Query &results, QObject *par
 {
 }
 
+SearchResultsModel::~SearchResultsModel()
+{
+    if (m_reloading)
+        endResetModel();
+    beginResetModel();
+    m_gone = true;
+    endResetModel();
+}
+
 void SearchResultsModel::beginReload()
 {
     if (m_reloading)
@@ -29,7 +38,7 @@ void SearchResultsModel::endReload()
 
 int SearchResultsModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.isValid() || m_reloading || !m_results.isOpen())
+    if (parent.isValid() || m_gone || m_reloading || !m_results.isOpen())
         return 0;
     return m_results.rowCount();
 }
@@ -41,7 +50,7 @@ int SearchResultsModel::columnCount(const QModelIndex &parent) const
 
 QString SearchResultsModel::text(int row, Column column) const
 {
-    if (m_reloading || !m_results.isOpen() || row < 0 || row >= m_results.rowCount() || column < 0
+    if (m_gone || m_reloading || !m_results.isOpen() || row < 0 || row >= m_results.rowCount() || column < 0
         || column >= ColumnCount || m_fields[column] < 0)
         return QString();
     return m_results.value(row, m_fields[column]);

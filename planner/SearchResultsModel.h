@@ -17,6 +17,8 @@ public:
     enum Column { Ref, ObjectId, SourceTable, SourceColumn, SearchResult, ColumnCount };
 
     explicit SearchResultsModel(const store::Query &results, QObject *parent = nullptr);
+    // Views still showing it see it empty before it goes.
+    ~SearchResultsModel() override;
 
     // Call around every open and close of the statement.
     void beginReload();
@@ -34,4 +36,5 @@ private:
     const store::Query &m_results;
     int m_fields[ColumnCount] = {-1, -1, -1, -1, -1};
     bool m_reloading = false;
+    bool m_gone = false;
 };

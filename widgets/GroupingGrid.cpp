@@ -57,6 +57,12 @@ public:
         m_source = source;
         clearTree();
         if (m_source) {
+            connect(m_source, &QObject::destroyed, this, [this] {
+                beginResetModel();
+                m_source = nullptr;
+                clearTree();
+                endResetModel();
+            });
             // Any change of the flat table rebuilds the tree whole.
             connect(m_source, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
                 beginResetModel();
@@ -536,7 +542,6 @@ GroupingGrid::~GroupingGrid()
 
 void GroupingGrid::setSourceModel(QAbstractItemModel *model)
 {
-    m_source = model;
     m_grouped.clear();
     m_model->setSource(model);
     m_box->update();
@@ -544,7 +549,7 @@ void GroupingGrid::setSourceModel(QAbstractItemModel *model)
 
 QAbstractItemModel *GroupingGrid::sourceModel() const
 {
-    return m_source;
+    return m_model->source();
 }
 
 QAbstractItemModel *GroupingGrid::model() const
@@ -601,7 +606,7 @@ QString GroupingGrid::linkText(int row) const
 
 void GroupingGrid::groupBy(int column, int position)
 {
-    if (!m_source || column < 0 || column >= m_source->columnCount() || !isColumnGroupable(column))
+    if (!sourceModel() || column < 0 || column >= sourceModel()->columnCount() || !isColumnGroupable(column))
         return;
     const int existing = m_grouped.indexOf(column);
     if (existing >= 0) {

@@ -127,7 +127,6 @@ private:
     void onClicked(const QModelIndex &index);
     static QList<QPointer<GroupingGrid>> &allGrids();
 
-    QAbstractItemModel *m_source = nullptr;
     std::unique_ptr<GroupingModel> m_model;
     GroupByBox *m_box = nullptr;
     GroupingGridView *m_view = nullptr;

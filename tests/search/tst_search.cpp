@@ -88,7 +88,7 @@ INSERT INTO testing_guideline_tags VALUES ('%TEST2%', ' padded', '#0000FF', 'db-
 INSERT INTO testing_guideline_tags VALUES ('%TEST2%', 'it''s; -- fine', '#0000FF', 'db-key--6');
 )SQL";
 
-QString tm(const char *text)
+QString utf(const char *text)
 {
     return QString::fromUtf8(text);
 }
@@ -105,15 +105,15 @@ QList<Row> expectedForT1059()
     const QString url1 = QStringLiteral("https://attack.mitre.org/techniques/T1059");
     const QString capec = QStringLiteral("https://capec.mitre.org/T1059");
     const QString local = QStringLiteral("file:///tmp/T1059");
-    const QString atomic = tm("ATOMIC™ Test"), technique = tm("ATTACK™ Technique"), reference = tm("ATTACK™ Reference");
+    const QString atomic = utf("ATOMIC™ Test"), technique = utf("ATTACK™ Technique"), reference = utf("ATTACK™ Reference");
     return {
-        {1, "T1059", atomic, tm("ATT&CK™ Technique"), "T1059"},
-        {2, "T1059", atomic, tm("ATT&CK™ Technique"), "Command T1059"},
-        {3, "T1059", atomic, tm("ATOMIC™ Test Name"), "Name T1059"},
-        {4, "T1059", atomic, tm("ATOMIC™ Test Description"), "Desc T1059"},
-        {5, "T1059", atomic, tm("ATOMIC™ Test Executor Name"), "exec T1059"},
-        {6, "T1059", atomic, tm("ATOMIC™ Test Executor Command"), "cmd T1059\nsecond line\nthird line\nfourth line"},
-        {7, "T1059", atomic, tm("ATOMIC™ Test Default Argument"), "default T1059"},
+        {1, "T1059", atomic, utf("ATT&CK™ Technique"), "T1059"},
+        {2, "T1059", atomic, utf("ATT&CK™ Technique"), "Command T1059"},
+        {3, "T1059", atomic, utf("ATOMIC™ Test Name"), "Name T1059"},
+        {4, "T1059", atomic, utf("ATOMIC™ Test Description"), "Desc T1059"},
+        {5, "T1059", atomic, utf("ATOMIC™ Test Executor Name"), "exec T1059"},
+        {6, "T1059", atomic, utf("ATOMIC™ Test Executor Command"), "cmd T1059\nsecond line\nthird line\nfourth line"},
+        {7, "T1059", atomic, utf("ATOMIC™ Test Default Argument"), "default T1059"},
         {8, url1, technique, "Title", "Title T1059"},
         {8, url1 + "/001", technique, "Title", "Second T1059"},
         {8, url1 + "/002", technique, "Title", "Second T1059"},
@@ -186,7 +186,13 @@ struct Window
     void search(const QString &term)
     {
         box()->clear();
-        QTest::keyClicks(box(), term);
+        for (const QChar c : term) {
+            if (c.unicode() < 0x80)
+                QTest::keyClicks(box(), QString(c));
+            else // typed as text, as an input method would deliver it
+                QTest::sendKeyEvent(QTest::Click, box(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QCOMPARE(box()->text(), term);
         QTest::keyClick(box(), Qt::Key_Return);
     }
 
@@ -363,14 +369,14 @@ void TestSearch::matching_data()
 {
     QTest::addColumn<QString>("term");
     QTest::addColumn<QStringList>("tags");
-    const QStringList all{"tag T1059", tm("Élan vital"), "100% done", "a_b", " padded", "it's; -- fine"};
+    const QStringList all{"tag T1059", utf("Élan vital"), "100% done", "a_b", " padded", "it's; -- fine"};
     QTest::newRow("percent is a wildcard") << "%" << all;
     QTest::newRow("percent inside the term") << "0%d" << QStringList{"100% done"};
     QTest::newRow("underscore is any one character") << "a_b" << QStringList{"a_b"};
     QTest::newRow("underscore alone") << "_" << all;
     QTest::newRow("A to Z fold") << "TAG t1059" << QStringList{"tag T1059"};
-    QTest::newRow("accented letter keeps its case") << tm("élan") << QStringList{};
-    QTest::newRow("accented letter in its case") << tm("ÉLAN") << QStringList{tm("Élan vital")};
+    QTest::newRow("accented letter keeps its case") << utf("élan") << QStringList{};
+    QTest::newRow("accented letter in its case") << utf("ÉLAN") << QStringList{utf("Élan vital")};
     QTest::newRow("leading blank is searched") << " padded" << QStringList{" padded"};
     QTest::newRow("trailing blank is searched") << "padded " << QStringList{};
     QTest::newRow("quote, semicolon and comment") << "'s; --" << QStringList{"it's; -- fine"};
@@ -429,18 +435,18 @@ void TestSearch::opening_data()
     QTest::addColumn<QString>("content");
     QTest::addColumn<QStringList>("opened");
     const QString atomicPage = QStringLiteral(KORVANE_ATOMIC_BASE_URL) + "T1059/T1059.md";
-    QTest::newRow("atomic technique number") << "T1059" << tm("ATOMIC™ Test") << tm("ATT&CK™ Technique") << "T1059"
+    QTest::newRow("atomic technique number") << "T1059" << utf("ATOMIC™ Test") << utf("ATT&CK™ Technique") << "T1059"
                                              << QStringList{atomicPage};
-    QTest::newRow("atomic test name") << "T1059" << tm("ATOMIC™ Test") << tm("ATOMIC™ Test Name") << "Name T1059"
+    QTest::newRow("atomic test name") << "T1059" << utf("ATOMIC™ Test") << utf("ATOMIC™ Test Name") << "Name T1059"
                                       << QStringList{atomicPage};
-    QTest::newRow("atomic default argument") << "default" << tm("ATOMIC™ Test") << tm("ATOMIC™ Test Default Argument")
+    QTest::newRow("atomic default argument") << "default" << utf("ATOMIC™ Test") << utf("ATOMIC™ Test Default Argument")
                                              << "default T1059" << QStringList{atomicPage};
-    QTest::newRow("technique title") << "Second" << tm("ATTACK™ Technique") << "Title" << "Second T1059"
+    QTest::newRow("technique title") << "Second" << utf("ATTACK™ Technique") << "Title" << "Second T1059"
                                      << QStringList{"https://attack.mitre.org/techniques/T1059/001"};
-    QTest::newRow("reference address") << "capec" << tm("ATTACK™ Reference") << "URL"
+    QTest::newRow("reference address") << "capec" << utf("ATTACK™ Reference") << "URL"
                                        << "https://capec.mitre.org/T1059"
                                        << QStringList{"https://capec.mitre.org/T1059"};
-    QTest::newRow("address that is not a web page") << "LOCAL" << tm("ATTACK™ Reference") << "External ID"
+    QTest::newRow("address that is not a web page") << "LOCAL" << utf("ATTACK™ Reference") << "External ID"
                                                      << "LOCAL-T1059" << QStringList{};
     QTest::newRow("test without an id") << "Idless" << "Test" << "Name" << "Idless test" << QStringList{};
     QTest::newRow("plan without the plan prefix") << "Odd" << "Plan" << "Name" << "Odd plan" << QStringList{};
@@ -470,7 +476,7 @@ void TestSearch::grouping_data()
     QTest::addColumn<QList<int>>("grouped");
     QTest::addColumn<QStringList>("groups");
     QTest::newRow("Source") << int(SearchResultsModel::SourceTable) << QList<int>{SearchResultsModel::SourceTable}
-                            << QStringList{tm("ATOMIC™ Test"), tm("ATTACK™ Reference"), tm("ATTACK™ Technique"),
+                            << QStringList{utf("ATOMIC™ Test"), utf("ATTACK™ Reference"), utf("ATTACK™ Technique"),
                                            "Plan", "Tag", "Test"};
     QTest::newRow("Field") << int(SearchResultsModel::SourceColumn) << QList<int>{SearchResultsModel::SourceColumn}
                            << QStringList{};
@@ -549,7 +555,7 @@ void TestSearch::rowsAsTallAsTheirContent()
     int shortRow = -1, tallRow = -1;
     for (int r = 0; r < model->rowCount(); ++r) {
         const QString content = model->index(r, SearchResultsModel::SearchResult).data().toString();
-        if (content == "Name T1059")
+        if (content == "Test T1059")
             shortRow = r;
         if (content.startsWith("cmd T1059"))
             tallRow = r;
