@@ -1,12 +1,615 @@
 #include "tools/kb/KnowledgeBaseBuilder.h"
 
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
 
 namespace kb {
+namespace {
 
-void build(const BuildOptions &)
+using Text = std::optional<std::string>;
+
+[[noreturn]] void fail(const std::string &where, const std::string &what)
 {
-    throw std::runtime_error("not built yet");
+    throw std::runtime_error(where + ": " + what);
+}
+
+std::string readWholeFile(const std::string &path)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        fail(path, "no such file");
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        fail(path, std::string("cannot be read: ") + std::strerror(errno));
+    const std::streamoff size = in.tellg();
+    std::string text(size > 0 ? std::size_t(size) : 0, '\0');
+    in.seekg(0);
+    if (size < 0 || !in.read(text.data(), std::streamsize(text.size())))
+        fail(path, "cannot be read");
+    return text;
+}
+
+// ---- the output file -------------------------------------------------------
+
+// A file beside the output that becomes the output only when the build
+// succeeds; removed otherwise, so a failed build leaves nothing behind and an
+// existing output untouched.
+class TemporaryOutput
+{
+public:
+    explicit TemporaryOutput(const std::string &outputPath)
+        : m_output(outputPath)
+    {
+        std::string pattern = outputPath + ".part-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0)
+            fail(outputPath, std::string("cannot create a file beside it: ") + std::strerror(errno));
+        // mkstemp makes the file private; the output gets the usual mode.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        ::close(fd);
+        m_path = name.data();
+    }
+    ~TemporaryOutput()
+    {
+        if (!m_path.empty()) {
+            std::error_code ec;
+            fs::remove(m_path, ec);
+            fs::remove(m_path + "-journal", ec);
+        }
+    }
+    TemporaryOutput(const TemporaryOutput &) = delete;
+    TemporaryOutput &operator=(const TemporaryOutput &) = delete;
+
+    const std::string &path() const { return m_path; }
+
+    // Flushes the finished file to disk and puts it in place of the output.
+    void install()
+    {
+        const int fd = ::open(m_path.c_str(), O_RDWR);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            const std::string reason = std::strerror(errno);
+            if (fd >= 0)
+                ::close(fd);
+            fail(m_output, "cannot be written: " + reason);
+        }
+        ::close(fd);
+        std::error_code ec;
+        fs::rename(m_path, m_output, ec);
+        if (ec)
+            fail(m_output, "cannot be replaced: " + ec.message());
+        m_path.clear();
+    }
+
+private:
+    std::string m_output;
+    std::string m_path;
+};
+
+// ---- SQLite ----------------------------------------------------------------
+
+class Database
+{
+public:
+    explicit Database(const std::string &path)
+        : m_path(path)
+    {
+        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            const std::string reason = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            fail(path, "cannot be opened: " + reason);
+        }
+    }
+    ~Database() { close(); }
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    sqlite3 *handle() const { return m_db; }
+    const std::string &path() const { return m_path; }
+
+    void exec(const std::string &sql, const std::string &source)
+    {
+        char *error = nullptr;
+        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string reason = error ? error : sqlite3_errmsg(m_db);
+            sqlite3_free(error);
+            fail(source, reason);
+        }
+    }
+
+    void close()
+    {
+        if (m_db && sqlite3_close(m_db) == SQLITE_OK)
+            m_db = nullptr;
+    }
+
+private:
+    std::string m_path;
+    sqlite3 *m_db = nullptr;
+};
+
+// One INSERT, prepared once and run for every row.
+class Insert
+{
+public:
+    Insert(Database &db, const char *sql)
+        : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            fail(db.path(), std::string("cannot prepare \"") + sql + "\": " + sqlite3_errmsg(db.handle()));
+    }
+    ~Insert() { sqlite3_finalize(m_stmt); }
+    Insert(const Insert &) = delete;
+    Insert &operator=(const Insert &) = delete;
+
+    // Binds the values in order (nullopt as NULL) and runs the statement.
+    // `source` names the input the row comes from, for the message.
+    void run(std::initializer_list<Text> values, const std::string &source)
+    {
+        int position = 1;
+        for (const Text &value : values) {
+            if (value)
+                sqlite3_bind_text(m_stmt, position, value->data(), int(value->size()), SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_null(m_stmt, position);
+            ++position;
+        }
+        const int rc = sqlite3_step(m_stmt);
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        if (rc != SQLITE_DONE)
+            fail(source, sqlite3_errmsg(m_db.handle()));
+    }
+
+private:
+    Database &m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// ---- values of the STIX objects --------------------------------------------
+
+// A scalar as text: strings as they are, booleans as flag text, numbers in
+// their JSON form; lists joined line by line; anything else as JSON text.
+Text textOf(const json &value)
+{
+    switch (value.type()) {
+    case json::value_t::null:
+    case json::value_t::discarded:
+        return std::nullopt;
+    case json::value_t::string:
+        return value.get<std::string>();
+    case json::value_t::boolean:
+        return std::string(value.get<bool>() ? "true" : "false");
+    case json::value_t::array: {
+        std::string joined;
+        for (const json &item : value) {
+            const Text text = textOf(item);
+            if (!text)
+                continue;
+            if (!joined.empty())
+                joined += '\n';
+            joined += *text;
+        }
+        return joined;
+    }
+    default:
+        return value.dump();
+    }
+}
+
+Text member(const json &object, const char *key)
+{
+    const auto it = object.find(key);
+    return it == object.end() ? std::nullopt : textOf(*it);
+}
+
+bool isTrue(const json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end())
+        return false;
+    return (it->is_boolean() && it->get<bool>()) || (it->is_string() && it->get<std::string>() == "true");
+}
+
+std::string flag(bool value)
+{
+    return value ? "true" : "false";
+}
+
+// Revoked and deprecated objects are not part of the knowledge base.
+bool isCurrent(const json &object)
+{
+    return !isTrue(object, "revoked") && !isTrue(object, "x_mitre_deprecated");
+}
+
+const json *list(const json &object, const char *key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_array() ? &*it : nullptr;
+}
+
+bool hasPlatform(const json &object, std::string_view platform)
+{
+    if (const json *platforms = list(object, "x_mitre_platforms"))
+        for (const json &item : *platforms)
+            if (item.is_string() && item.get_ref<const std::string &>() == platform)
+                return true;
+    return false;
+}
+
+// The list attributes that get a table of their own: one row per value.
+struct ListTable
+{
+    const char *key;
+    const char *insertSql;
+};
+
+const ListTable listTables[] = {
+    {"x_mitre_data_sources",
+     "INSERT INTO x_mitre_data_sources (fk_object_id, x_mitre_data_source) VALUES (?, ?)"},
+    {"x_mitre_permissions_required",
+     "INSERT INTO x_mitre_permissions_required (fk_object_id, x_mitre_permission_required) VALUES (?, ?)"},
+    {"x_mitre_effective_permissions",
+     "INSERT INTO x_mitre_effective_permissions (fk_object_id, x_mitre_effective_permission) VALUES (?, ?)"},
+    {"x_mitre_defenses_bypassed",
+     "INSERT INTO x_mitre_defenses_bypassed (fk_object_id, x_mitre_defense_bypassed) VALUES (?, ?)"},
+    {"x_mitre_contributors",
+     "INSERT INTO x_mitre_contributors (fk_object_id, x_mitre_contributor) VALUES (?, ?)"},
+};
+
+// Groups and campaigns carry their other names in "aliases", software in
+// "x_mitre_aliases"; both end up in one table.
+const char *const aliasKeys[] = {"aliases", "x_mitre_aliases"};
+
+// ---- the ATT&CK bundle -----------------------------------------------------
+
+class BundleWriter
+{
+public:
+    BundleWriter(Database &db, const std::string &source)
+        : m_source(source)
+        , m_bundle(db, "INSERT INTO bundle (id, type, spec_version) VALUES (?, ?, ?)")
+        , m_object(db,
+                   "INSERT INTO sdos_object (fk_bundle_id, id, type, created, modified, created_by_ref, name, "
+                   "description, identity_class, revoked, x_mitre_version, x_mitre_deprecated, "
+                   "x_mitre_is_subtechnique, x_mitre_detection, x_mitre_system_requirements, "
+                   "x_mitre_platforms_windows, x_mitre_platforms_macOS, x_mitre_platforms_linux) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        , m_reference(db,
+                      "INSERT INTO external_references (fk_object_id, source_name, external_id, url, description) "
+                      "VALUES (?, ?, ?, ?, ?)")
+        , m_phase(db, "INSERT INTO kill_chain_phases (fk_object_id, kill_chain_name, phase_name) VALUES (?, ?, ?)")
+        , m_alias(db, "INSERT INTO x_mitre_aliases (fk_object_id, x_mitre_alias) VALUES (?, ?)")
+        , m_relationship(db,
+                         "INSERT INTO relationship (id, relationship_type, source_ref, target_ref, description) "
+                         "VALUES (?, ?, ?, ?, ?)")
+    {
+        for (const ListTable &table : listTables)
+            m_lists.emplace_back(std::make_unique<Insert>(db, table.insertSql));
+    }
+
+    void write(const json &bundle)
+    {
+        if (!bundle.is_object())
+            fail(m_source, "not a STIX bundle (the text is not a JSON object)");
+        const json *objects = list(bundle, "objects");
+        if (!objects)
+            fail(m_source, "not a STIX bundle (it has no \"objects\" list)");
+
+        // The objects that make it into the knowledge base, by id, so that a
+        // relationship is kept only when both of its ends are there.
+        std::unordered_set<std::string> current;
+        std::vector<const json *> relationships;
+        for (std::size_t index = 0; index < objects->size(); ++index) {
+            const json &object = (*objects)[index];
+            const std::string type = requiredText(object, "type", index);
+            const std::string id = requiredText(object, "id", index);
+            if (type == "relationship") {
+                relationships.push_back(&object);
+                continue;
+            }
+            if (type == "marking-definition" || !isCurrent(object))
+                continue;
+            if (!current.insert(id).second)
+                fail(m_source, "the object " + id + " occurs twice");
+        }
+
+        const Text bundleId = member(bundle, "id");
+        m_bundle.run({bundleId, member(bundle, "type"), member(bundle, "spec_version")}, m_source);
+
+        for (const json &object : *objects) {
+            const std::string &id = object["id"].get_ref<const std::string &>();
+            if (current.count(id))
+                writeObject(object, id, bundleId);
+        }
+
+        for (const json *relationship : relationships) {
+            const Text sourceRef = member(*relationship, "source_ref");
+            const Text targetRef = member(*relationship, "target_ref");
+            if (!isCurrent(*relationship) || !sourceRef || !targetRef || !current.count(*sourceRef)
+                || !current.count(*targetRef))
+                continue;
+            const Text id = member(*relationship, "id");
+            m_relationship.run({id, member(*relationship, "relationship_type"), sourceRef, targetRef,
+                                member(*relationship, "description")},
+                               where(*id));
+        }
+    }
+
+private:
+    std::string where(const std::string &id) const { return m_source + ": object " + id; }
+
+    std::string requiredText(const json &object, const char *key, std::size_t index) const
+    {
+        if (object.is_object()) {
+            const auto it = object.find(key);
+            if (it != object.end() && it->is_string() && !it->get_ref<const std::string &>().empty())
+                return it->get<std::string>();
+        }
+        fail(m_source, "object #" + std::to_string(index + 1) + " of the bundle has no \"" + key + "\"");
+    }
+
+    void writeObject(const json &object, const std::string &id, const Text &bundleId)
+    {
+        const std::string source = where(id);
+        const Text objectId = id;
+        m_object.run({bundleId,
+                      objectId,
+                      member(object, "type"),
+                      member(object, "created"),
+                      member(object, "modified"),
+                      member(object, "created_by_ref"),
+                      member(object, "name"),
+                      member(object, "description"),
+                      member(object, "identity_class"),
+                      flag(false), // only current objects are written
+                      member(object, "x_mitre_version"),
+                      flag(false),
+                      member(object, "x_mitre_is_subtechnique"),
+                      member(object, "x_mitre_detection"),
+                      member(object, "x_mitre_system_requirements"),
+                      flag(hasPlatform(object, "Windows")),
+                      flag(hasPlatform(object, "macOS")),
+                      flag(hasPlatform(object, "Linux"))},
+                     source);
+
+        if (const json *references = list(object, "external_references"))
+            for (const json &reference : *references)
+                if (reference.is_object())
+                    m_reference.run({objectId, member(reference, "source_name"), member(reference, "external_id"),
+                                     member(reference, "url"), member(reference, "description")},
+                                    source);
+
+        if (const json *phases = list(object, "kill_chain_phases"))
+            for (const json &phase : *phases)
+                if (phase.is_object())
+                    m_phase.run({objectId, member(phase, "kill_chain_name"), member(phase, "phase_name")}, source);
+
+        for (std::size_t i = 0; i < std::size(listTables); ++i)
+            if (const json *values = list(object, listTables[i].key))
+                for (const json &value : *values)
+                    if (const Text text = textOf(value))
+                        m_lists[i]->run({objectId, text}, source);
+
+        std::vector<std::string> aliases;
+        for (const char *key : aliasKeys)
+            if (const json *values = list(object, key))
+                for (const json &value : *values)
+                    if (Text text = textOf(value);
+                        text && std::find(aliases.begin(), aliases.end(), *text) == aliases.end())
+                        aliases.push_back(std::move(*text));
+        for (const std::string &alias : aliases)
+            m_alias.run({objectId, alias}, source);
+    }
+
+    std::string m_source;
+    Insert m_bundle;
+    Insert m_object;
+    Insert m_reference;
+    Insert m_phase;
+    Insert m_alias;
+    Insert m_relationship;
+    std::vector<std::unique_ptr<Insert>> m_lists;
+};
+
+json readBundle(const std::string &path)
+{
+    const std::string text = readWholeFile(path);
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error &e) {
+        fail(path, std::string("not valid JSON: ") + e.what());
+    }
+}
+
+// ---- the Atomic Red Team catalogue -----------------------------------------
+
+// The technique files of the catalogue: atomics/T*/T*.yaml, in name order.
+std::vector<fs::path> atomicFiles(const std::string &dir)
+{
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec))
+        fail(dir, "no such folder");
+    std::vector<fs::path> files;
+    try {
+        for (const fs::directory_entry &folder : fs::directory_iterator(dir)) {
+            if (!folder.is_directory() || folder.path().filename().string().rfind('T', 0) != 0)
+                continue;
+            for (const fs::directory_entry &file : fs::directory_iterator(folder.path())) {
+                const std::string name = file.path().filename().string();
+                if (file.is_regular_file() && name.rfind('T', 0) == 0 && file.path().extension() == ".yaml")
+                    files.push_back(file.path());
+            }
+        }
+    } catch (const fs::filesystem_error &e) {
+        fail(e.path1().empty() ? dir : e.path1().string(), e.code().message());
+    }
+    if (files.empty())
+        fail(dir, "holds no Atomic Red Team technique files (T*/T*.yaml)");
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A key that a map lacks gives a node that is not defined; asking such a node
+// for its kind throws, so every test of a node's kind goes through these.
+bool isMap(const YAML::Node &node)
+{
+    return node.IsDefined() && node.IsMap();
+}
+
+bool isAbsent(const YAML::Node &node)
+{
+    return !node.IsDefined() || node.IsNull();
+}
+
+// A scalar as it is written, a null as nullopt, a list or map as YAML text.
+Text yamlText(const YAML::Node &node)
+{
+    if (!node.IsDefined() || node.IsNull())
+        return std::nullopt;
+    if (node.IsScalar())
+        return node.Scalar();
+    YAML::Emitter out;
+    out << node;
+    return std::string(out.c_str());
+}
+
+class AtomicsWriter
+{
+public:
+    explicit AtomicsWriter(Database &db)
+        : m_attack(db, "INSERT INTO atomic_attack (id, fk_attack_external_id, display_name) VALUES (?, ?, ?)")
+        , m_test(db,
+                 "INSERT INTO atomic_attack_test (id, fk_atomic_attack_id, name, description, executor_name, "
+                 "executor_command) VALUES (?, ?, ?, ?, ?, ?)")
+        , m_argument(db,
+                     "INSERT INTO atomic_input_arguments (fk_atomic_attack_test_id, name, description, type, "
+                     "default_value) VALUES (?, ?, ?, ?, ?)")
+    {
+    }
+
+    void write(const fs::path &file)
+    {
+        const std::string source = file.string();
+        YAML::Node root;
+        try {
+            root = YAML::LoadFile(source);
+        } catch (const YAML::Exception &e) {
+            fail(source, std::string("not valid YAML: ") + e.what());
+        }
+        try {
+            writeTechnique(root, source);
+        } catch (const YAML::Exception &e) {
+            fail(source, e.what());
+        }
+    }
+
+private:
+    void writeTechnique(const YAML::Node &doc, const std::string &source)
+    {
+        if (!isMap(doc))
+            fail(source, "not an Atomic Red Team technique file (the text is not a YAML map)");
+        const YAML::Node technique = doc["attack_technique"];
+        if (!technique.IsDefined() || !technique.IsScalar() || technique.Scalar().empty())
+            fail(source, "has no \"attack_technique\"");
+        const std::string number = technique.Scalar();
+        const Text attackId = "atomic-attack--" + number;
+        m_attack.run({attackId, number, yamlText(doc["display_name"])}, source);
+
+        const YAML::Node tests = doc["atomic_tests"];
+        if (isAbsent(tests))
+            return;
+        if (!tests.IsSequence())
+            fail(source, "\"atomic_tests\" is not a list");
+        for (std::size_t index = 0; index < tests.size(); ++index) {
+            const YAML::Node test = tests[index];
+            if (!isMap(test))
+                fail(source, "atomic test #" + std::to_string(index + 1) + " is not a YAML map");
+            Text testId = yamlText(test["auto_generated_guid"]);
+            if (!testId || testId->empty())
+                testId = "atomic-test--" + number + "-" + std::to_string(index + 1);
+            const YAML::Node executor = test["executor"];
+            const bool hasExecutor = isMap(executor);
+            m_test.run({testId, attackId, yamlText(test["name"]), yamlText(test["description"]),
+                        hasExecutor ? yamlText(executor["name"]) : std::nullopt,
+                        hasExecutor ? yamlText(executor["command"]) : std::nullopt},
+                       source);
+
+            const YAML::Node arguments = test["input_arguments"];
+            if (!isMap(arguments))
+                continue;
+            for (const auto &argument : arguments) {
+                const YAML::Node &details = argument.second;
+                const bool hasDetails = isMap(details);
+                m_argument.run({testId, yamlText(argument.first),
+                                hasDetails ? yamlText(details["description"]) : std::nullopt,
+                                hasDetails ? yamlText(details["type"]) : std::nullopt,
+                                hasDetails ? yamlText(details["default"]) : std::nullopt},
+                               source);
+            }
+        }
+    }
+
+    Insert m_attack;
+    Insert m_test;
+    Insert m_argument;
+};
+
+} // namespace
+
+void build(const BuildOptions &options)
+{
+    // Read and check the inputs before anything is written.
+    const std::string schema = readWholeFile(options.schemaPath);
+    const json bundle = readBundle(options.attackJson);
+    const std::vector<fs::path> atomics = atomicFiles(options.atomicsDir);
+
+    TemporaryOutput output(options.outputPath);
+    {
+        Database db(output.path());
+        // The file is new and private until it is renamed: no journal or
+        // syncing is needed while it is filled; it is flushed once at the end.
+        db.exec("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;", output.path());
+        db.exec("BEGIN", output.path());
+        db.exec(schema, options.schemaPath);
+        {
+            BundleWriter(db, options.attackJson).write(bundle);
+            AtomicsWriter writer(db);
+            for (const fs::path &file : atomics)
+                writer.write(file);
+        }
+        db.exec("COMMIT", output.path());
+        db.close();
+        if (db.handle())
+            fail(output.path(), "cannot be closed");
+    }
+    output.install();
 }
 
 } // namespace kb

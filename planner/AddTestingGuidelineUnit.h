@@ -1,0 +1,154 @@
+#pragma once
+
+#include "store/Connection.h"
+#include "store/Query.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <utility>
+
+class CheckListBox;
+class QListWidget;
+
+namespace Ui {
+class TAddTestingGuidelineForm;
+}
+
+// One technique the test editor offers.
+class TATTACKItem
+{
+public:
+    QString ATTACKID;          // knowledge-base id ("attack-pattern--...")
+    QString ATTACKName;
+    QString ATTACKExternalID;  // technique number, e.g. T1003
+    QString ATTACKExternalURL; // its ATT&CK page
+    bool Selected = false;     // chosen for the test
+};
+
+// The eleven tactics the editor offers a technique list for, in tab order.
+extern const QStringList KillChainPhaseNames;
+
+// The test editor: adds a test to a plan or edits one.
+//
+// Protocol: set FConnectionObj, call Setup once (for the coverage view also
+// InitializeMissingATTACKList), run it modally, delete it. The result is
+// QDialog::Accepted only after the whole test has been stored; Rejected
+// (Cancel or the close box) writes nothing. A read-only opener hides
+// ui->PanelActionButtons and appends " <READ ONLY>" to the caption after Setup.
+class TAddTestingGuidelineForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TAddTestingGuidelineForm(QWidget *parent = nullptr);
+    ~TAddTestingGuidelineForm() override;
+
+    // The caller's connection; borrowed.
+    store::Connection *FConnectionObj = nullptr;
+
+    // Prepares the window for one use. Throws the database failure, a colour
+    // conversion error or "Item not found"; the window must then not be shown.
+    void Setup(bool IsNewMode, const QString &TestingGuidelineID, const QString &TestingGuidelineName,
+               const QString &TestingPlanID, const QString &TestingPlanName, int TotalTestsCount);
+
+    // Pre-selects the techniques whose display texts are the checked rows of
+    // MissingItems (a CheckListBox or any list of checkable items). Throws
+    // "Item not found" for a text the editor does not offer.
+    void InitializeMissingATTACKList(const QListWidget *MissingItems);
+
+    // Adds to ListOfTechniques (technique id -> technique number) every chosen
+    // technique: direct selections, then those of the checked groups, then
+    // those of the checked tools and malware. Returns the number added.
+    int ProcessTechniques(QMap<QString, QString> &ListOfTechniques);
+
+    // The window's controls, as its form description names them.
+    std::unique_ptr<Ui::TAddTestingGuidelineForm> ui;
+
+protected:
+    void done(int result) override;
+
+private:
+    void SetupTechniques();
+    void UpdateTechniques();
+    void SetupTools();
+    void SetupIntrusionSets();
+    void SetupFrameworks(const QString &SelectedFramework);
+    void LoadATTACKList();
+    void RecountTabCaptions();
+    void SelectByDisplayText(const QString &key);
+    CheckListBox *TacticList(int index) const;
+
+    void FormCloseQuery(bool &CanClose);
+    void FormDestroy();
+    void Save(const QMap<QString, QString> &ListOfTechniques, const QString &framework);
+
+    // Handlers.
+    void CheckBoxWindowsClick();
+    void CheckBoxMacOSClick();
+    void CheckBoxLinuxClick();
+    void RzComboBoxApproachChange();
+    void RzComboBoxFrameworksChange();
+    void RzButtonAClick();
+    void CheckListBoxIntrusionSetDblClick();
+    void CheckListBoxToolsDblClick();
+    void CheckListBoxIntrusionSetClickCheck();
+    void CheckListBoxToolsClickCheck();
+    void TechniqueListClick(CheckListBox *Sender, int row);
+    void TechniqueListDblClick(CheckListBox *Sender);
+    void TechniqueListClickCheck(CheckListBox *Sender, int row);
+    void PanelBottomAlignPosition(QWidget *Control, int &NewLeft, int &NewTop, int &NewWidth, int &NewHeight,
+                                  const QRect &AlignRect);
+    void RzButtonAddColorTagClick();
+    void RzButtonRemoveColorTagClick();
+    void HtListBoxTagsClick();
+
+    void OpenObjectPage(CheckListBox *list, const QHash<QString, QString> &ids);
+
+    bool FWindows = true;
+    bool FMacOS = true;
+    bool FLinux = true;
+    QString FTestingGuidelineID;
+    QString FTestingGuidelineName;
+    QString FTestingPlanID;
+    QString FTestingPlanName;
+    QHash<QString, CheckListBox *> FListBoxes;
+    std::map<QString, std::unique_ptr<TATTACKItem>> FATTACKDictionary;
+    QHash<QString, QString> FTools;
+    QHash<QString, QString> FIntrusionSets;
+    QList<std::pair<QString, QString>> FTags; // (tag text, colour text), row for row with HtListBoxTags
+    bool FIsNewMode = true;
+    QString FRevoked;
+    QString FTested;
+    QString FOrderNo;
+    QString FURL;
+
+    int m_modalResult = 0; // the result a close attempt asks for
+    bool m_toolsHandlerAttached = false;
+    bool m_intrusionSetsHandlerAttached = false;
+    bool m_frameworksHandlerAttached = false;
+
+    store::Query FDQueryGetPhaseTechniques;
+    store::Query FDQueryGetToolTechniques;
+    store::Query FDQueryGetIntrusionSetTechniques;
+    store::Query FDQueryGetToolsMalware;
+    store::Query FDQueryGetIntrusionSets;
+    store::Query FDQueryGetListOfFrameworks;
+    store::Query FDQueryGetATTACKList;
+    store::Query FDQueryInsertTestingGuideline;
+    store::Query FDQueryInsertTestingGuidelineTechniques;
+    store::Query FDQueryInsertTestingGuidelineTags;
+    store::Query FDQueryDeleteTestingGuideline;
+    store::Query FDQueryDeleteAssociatedTechniques;
+    store::Query FDQueryDeleteAssociatedTags;
+    store::Query FDQueryGetTest;
+    store::Query FDQueryGetTags;
+    store::Query FDQueryGetTechniqueURL;
+    store::Query FDQueryCheckAtomic;
+};

@@ -1,0 +1,1282 @@
+#include "planner/AddTestingGuidelineUnit.h"
+#include "ui_AddTestingGuidelineUnit.h"
+
+#include "platform/Platform.h"
+#include "store/Values.h"
+#include "tests/support/Fixture.h"
+#include "tests/support/ScriptedPlatform.h"
+#include "widgets/CheckListBox.h"
+#include "widgets/ColorButton.h"
+#include "widgets/ColorPicker.h"
+#include "widgets/HtmlListBox.h"
+#include "widgets/MultiRowTabWidget.h"
+
+#include <QtTest>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTabBar>
+
+#include <memory>
+#include <stdexcept>
+
+using testsupport::Fixture;
+using testsupport::ScriptedPlatform;
+
+namespace {
+
+const QString ExistingTest = QStringLiteral("testing-guideline--EXISTING");
+const QString PlanA = QStringLiteral("emulation-plan--A");
+const QString PlanB = QStringLiteral("emulation-plan--B");
+const QString Message = QStringLiteral("Complete the \"highlighted\" required field(s)");
+
+// A small knowledge base: techniques under one and under several tactics,
+// every platform mix, a group, a tool and a malware sharing one name,
+// Atomic tests for two techniques, and three stored tests.
+const char KnowledgeBase[] = R"SQL(
+INSERT INTO sdos_object (id, type, name, x_mitre_platforms_windows, x_mitre_platforms_macOS, x_mitre_platforms_linux) VALUES
+ ('attack-pattern--phishing', 'attack-pattern', 'Phishing',             'true',  'true',  'true'),
+ ('attack-pattern--valid',    'attack-pattern', 'Valid Accounts',       'true',  'false', 'false'),
+ ('attack-pattern--shell',    'attack-pattern', 'Command Shell',        'false', 'false', 'true'),
+ ('attack-pattern--agent',    'attack-pattern', 'Launch Agent',         NULL,    'true',  NULL),
+ ('attack-pattern--odd',      'attack-pattern', 'Odd Platforms',        'True',  'TRUE',  NULL),
+ ('attack-pattern--dump',     'attack-pattern', 'Credential Dumping',   'true',  'false', 'false'),
+ ('attack-pattern--remote',   'attack-pattern', 'Remote Services',      'true',  'false', 'true'),
+ ('attack-pattern--exfil',    'attack-pattern', 'Exfiltration Over C2', 'false', 'true',  'false'),
+ ('attack-pattern--hidden',   'attack-pattern', 'Hidden Technique',     'true',  'true',  'true'),
+ ('attack-pattern--twin-a',   'attack-pattern', 'Twin',                 'true',  'false', 'false'),
+ ('attack-pattern--twin-b',   'attack-pattern', 'Twin',                 'true',  'false', 'false'),
+ ('intrusion-set--aptx',      'intrusion-set',  'APT-X',                NULL, NULL, NULL),
+ ('intrusion-set--empty',     'intrusion-set',  'Empty Group',          NULL, NULL, NULL),
+ ('intrusion-set--cobalt',    'intrusion-set',  'Cobalt',               NULL, NULL, NULL),
+ ('tool--cobalt',             'tool',           'Cobalt',               NULL, NULL, NULL),
+ ('malware--cobalt',          'malware',        'Cobalt',               NULL, NULL, NULL),
+ ('tool--mimikatz',           'tool',           'Mimikatz',             NULL, NULL, NULL),
+ ('tool--local',              'tool',           'Local Tool',           NULL, NULL, NULL);
+
+INSERT INTO external_references (fk_object_id, source_name, external_id, url) VALUES
+ ('attack-pattern--phishing', 'mitre-attack', 'T1566', 'https://attack.mitre.org/techniques/T1566'),
+ ('attack-pattern--phishing', 'capec',        'CAPEC-163', 'https://capec.mitre.org/163.html'),
+ ('attack-pattern--valid',    'mitre-attack', 'T1078', 'https://attack.mitre.org/techniques/T1078'),
+ ('attack-pattern--shell',    'mitre-attack', 'T1059', 'https://attack.mitre.org/techniques/T1059'),
+ ('attack-pattern--agent',    'mitre-attack', 'T1543', 'https://attack.mitre.org/techniques/T1543'),
+ ('attack-pattern--odd',      'mitre-attack', 'T1999', 'javascript:alert(1)'),
+ ('attack-pattern--dump',     'mitre-attack', 'T1003', 'https://attack.mitre.org/techniques/T1003'),
+ ('attack-pattern--remote',   'mitre-attack', 'T1021', 'https://attack.mitre.org/techniques/T1021'),
+ ('attack-pattern--exfil',    'mitre-attack', 'T1041', 'https://attack.mitre.org/techniques/T1041'),
+ ('attack-pattern--hidden',   'mitre-attack', 'T1888', 'https://attack.mitre.org/techniques/T1888'),
+ ('attack-pattern--twin-a',   'mitre-attack', 'T1111', 'https://attack.mitre.org/techniques/T1111/a'),
+ ('attack-pattern--twin-b',   'mitre-attack', 'T1111', 'https://attack.mitre.org/techniques/T1111/b'),
+ ('intrusion-set--aptx',      'mitre-attack', 'G0001', 'https://attack.mitre.org/groups/G0001'),
+ ('intrusion-set--cobalt',    'mitre-attack', 'G0002', 'https://attack.mitre.org/groups/G0002'),
+ ('tool--mimikatz',           'mitre-attack', 'S0002', 'https://attack.mitre.org/software/S0002'),
+ ('tool--local',              'mitre-attack', 'S0900', 'file:///etc/passwd');
+
+INSERT INTO kill_chain_phases (fk_object_id, kill_chain_name, phase_name) VALUES
+ ('attack-pattern--phishing', 'mitre-attack', 'initial-access'),
+ ('attack-pattern--valid',    'mitre-attack', 'initial-access'),
+ ('attack-pattern--valid',    'mitre-attack', 'persistence'),
+ ('attack-pattern--valid',    'mitre-attack', 'privilege-escalation'),
+ ('attack-pattern--valid',    'mitre-attack', 'defense-evasion'),
+ ('attack-pattern--shell',    'mitre-attack', 'execution'),
+ ('attack-pattern--agent',    'mitre-attack', 'persistence'),
+ ('attack-pattern--odd',      'mitre-attack', 'discovery'),
+ ('attack-pattern--dump',     'mitre-attack', 'credential-access'),
+ ('attack-pattern--remote',   'mitre-attack', 'lateral-movement'),
+ ('attack-pattern--exfil',    'mitre-attack', 'exfiltration'),
+ ('attack-pattern--twin-a',   'mitre-attack', 'execution'),
+ ('attack-pattern--twin-b',   'mitre-attack', 'lateral-movement');
+
+INSERT INTO relationship (id, relationship_type, source_ref, target_ref) VALUES
+ ('relationship--1', 'uses', 'intrusion-set--aptx',   'attack-pattern--phishing'),
+ ('relationship--2', 'uses', 'intrusion-set--aptx',   'attack-pattern--hidden'),
+ ('relationship--3', 'uses', 'intrusion-set--aptx',   'tool--mimikatz'),
+ ('relationship--4', 'uses', 'intrusion-set--empty',  'tool--local'),
+ ('relationship--5', 'uses', 'intrusion-set--cobalt', 'attack-pattern--remote'),
+ ('relationship--6', 'uses', 'tool--cobalt',          'attack-pattern--shell'),
+ ('relationship--7', 'uses', 'malware--cobalt',       'attack-pattern--agent'),
+ ('relationship--8', 'uses', 'tool--mimikatz',        'attack-pattern--dump');
+
+INSERT INTO atomic_attack (id, fk_attack_external_id, display_name) VALUES
+ ('atomic--1', 'T1566', 'Phishing'),
+ ('atomic--2', 'T1003', 'OS Credential Dumping');
+
+INSERT INTO emulation_plan (id, name, marked_color) VALUES
+ ('emulation-plan--A', 'Plan A', '#C0DCC0'),
+ ('emulation-plan--B', 'Plan B', '#C0DCC0');
+
+INSERT INTO testing_guideline (fk_emulation_plan_id, id, name, description, framework, implementation, result,
+                               detected_ioc, lessons_learned, revoked, test_completed, order_no, marked_color) VALUES
+ ('emulation-plan--A', 'testing-guideline--EXISTING', 'Existing test', 'The description', 'mitre',
+  'The implementation', 'The result', 'The IOCs', 'The lessons', 'TRUE', 'true', '7', '#FF8000'),
+ ('emulation-plan--A', 'testing-guideline--OTHER', 'Other', 'd', 'MITRE', 'i', '', '', '', 'false', 'false', '3',
+  '#A6CAF0'),
+ ('emulation-plan--B', 'testing-guideline--CALDERA', 'Caldera test', 'd', 'Caldera', 'i', '', '', '', 'false',
+  'false', '4', '#A6CAF0');
+
+INSERT INTO testing_guideline_technique (fk_testing_guideline_id, fk_attack_id, fk_attack_external_id, id) VALUES
+ ('testing-guideline--EXISTING', 'attack-pattern--valid', 'T1078', 'db-key--L1'),
+ ('testing-guideline--EXISTING', 'attack-pattern--dump',  'T1003', 'db-key--L2');
+
+INSERT INTO testing_guideline_tags (fk_testing_guideline_id, tag, tag_color, id) VALUES
+ ('testing-guideline--EXISTING', 'red tag', '#FF0000', 'db-key--T1'),
+ ('testing-guideline--EXISTING', 'a=b <b>x</b>', '#00FF00', 'db-key--T2');
+)SQL";
+
+bool isRed(const QLabel *label)
+{
+    return label->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
+}
+
+// Types text as key presses; "\n" as Return.
+void typeText(QWidget *widget, const QString &text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(widget, Qt::Key_Return);
+        if (!lines[i].isEmpty()) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, lines[i]);
+            QApplication::sendEvent(widget, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, lines[i]);
+            QApplication::sendEvent(widget, &release);
+        }
+    }
+}
+
+void click(QWidget *widget)
+{
+    QVERIFY2(widget->isVisible(), qPrintable(widget->objectName()));
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+// Clicks a check box as the user does (at the left of its indicator).
+void clickCheckBox(QWidget *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+// Chooses an item of a drop-down list with the keyboard.
+void chooseItem(QComboBox *box, int index)
+{
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->currentIndex(), index);
+}
+
+int rowOf(const QListWidget *list, const QString &text)
+{
+    for (int r = 0; r < list->count(); ++r)
+        if (list->item(r)->text() == text)
+            return r;
+    return -1;
+}
+
+QPoint rowPoint(QListWidget *list, int row)
+{
+    list->scrollToItem(list->item(row));
+    return list->visualItemRect(list->item(row)).center();
+}
+
+void clickRow(QListWidget *list, const QString &text)
+{
+    const int row = rowOf(list, text);
+    QVERIFY2(row >= 0, qPrintable(text));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowPoint(list, row));
+}
+
+void doubleClickRow(QListWidget *list, const QString &text)
+{
+    const int row = rowOf(list, text);
+    QVERIFY2(row >= 0, qPrintable(text));
+    // What the desktop sends for a double click: press, release, double click, release.
+    const QPoint at = rowPoint(list, row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Clicks the check box of a row.
+void toggleRow(QListWidget *list, const QString &text)
+{
+    const int row = rowOf(list, text);
+    QVERIFY2(row >= 0, qPrintable(text));
+    QListWidgetItem *item = list->item(row);
+    list->scrollToItem(item);
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.rect = list->visualItemRect(item);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.checkState = item->checkState();
+    option.text = item->text();
+    option.font = list->font();
+    option.widget = list;
+    const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+    const Qt::CheckState before = item->checkState();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+    QVERIFY2(item->checkState() != before, qPrintable(QStringLiteral("check box of ") + text + " not hit"));
+}
+
+// The rows of a list, checked ones marked "[x] ", sorted.
+QStringList rows(const QListWidget *list)
+{
+    QStringList result;
+    for (int r = 0; r < list->count(); ++r)
+        result.append((list->item(r)->checkState() == Qt::Checked ? QStringLiteral("[x] ") : QString())
+                      + list->item(r)->text());
+    result.sort();
+    return result;
+}
+
+} // namespace
+
+class TestEditor : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Fixture> fx;
+    std::unique_ptr<ScriptedPlatform> sp;
+
+    std::unique_ptr<TAddTestingGuidelineForm> makeForm()
+    {
+        auto form = std::make_unique<TAddTestingGuidelineForm>();
+        form->FConnectionObj = &fx->connection();
+        return form;
+    }
+
+    std::unique_ptr<TAddTestingGuidelineForm> openNew(int total = 3, const QString &planId = PlanA,
+                                                      const QString &planName = QStringLiteral("Plan A"))
+    {
+        auto form = makeForm();
+        form->Setup(true, QString(), QString(), planId, planName, total);
+        form->show();
+        return form;
+    }
+
+    std::unique_ptr<TAddTestingGuidelineForm> openEdit(const QString &id = ExistingTest,
+                                                       const QString &name = QStringLiteral("Existing test"),
+                                                       const QString &planId = PlanA)
+    {
+        auto form = makeForm();
+        form->Setup(false, id, name, planId, QStringLiteral("Plan A"), 0);
+        form->show();
+        return form;
+    }
+
+    // The technique list of a tactic, its tab clicked when the window is shown.
+    static CheckListBox *tactic(TAddTestingGuidelineForm &form, const QString &name)
+    {
+        const int index = int(KillChainPhaseNames.indexOf(name));
+        MultiRowTabWidget *tabs = form.ui->RzPageControlTechniques;
+        if (form.isVisible()) {
+            form.ui->RzPageControlMain->setCurrentWidget(form.ui->TabSheetDefinition);
+            QTest::mouseClick(tabs->tabButton(index), Qt::LeftButton);
+            if (tabs->currentIndex() != index)
+                qWarning("tab %s not chosen by its click", qPrintable(name));
+        } else {
+            tabs->setCurrentIndex(index);
+        }
+        CheckListBox *list = tabs->widget(index)->findChild<CheckListBox *>();
+        if (list->property("Tag").toInt() != index)
+            qWarning("list of %s carries the wrong Tag", qPrintable(name));
+        return list;
+    }
+
+    static QStringList tabCaptions(TAddTestingGuidelineForm &form)
+    {
+        QStringList captions;
+        for (int i = 0; i < form.ui->RzPageControlTechniques->count(); ++i)
+            captions.append(form.ui->RzPageControlTechniques->tabText(i));
+        return captions;
+    }
+
+    // The captions expected when the given tactics have those counts.
+    static QStringList captionsWith(const QMap<QString, int> &counts)
+    {
+        QStringList captions;
+        for (const QString &name : KillChainPhaseNames)
+            captions.append(counts.value(name) > 0 ? QStringLiteral("%1 (%2)").arg(name).arg(counts.value(name)) : name);
+        return captions;
+    }
+
+    // Fills the required texts of a new test.
+    static void fillRequired(TAddTestingGuidelineForm &form, const QString &name = QStringLiteral("New test"))
+    {
+        typeText(form.ui->RzEditName, name);
+        typeText(form.ui->RzMemoDescription, QStringLiteral("What it does"));
+        typeText(form.ui->RzMemoImplementation, QStringLiteral("How it is done"));
+    }
+
+    void pressOk(TAddTestingGuidelineForm &form) { click(form.ui->RzButtonCreate); }
+
+    QStringList links(const QString &testId)
+    {
+        store::Query q(QStringLiteral("SELECT fk_attack_external_id FROM testing_guideline_technique "
+                                      "WHERE fk_testing_guideline_id IS :ID ORDER BY fk_attack_external_id"),
+                       &fx->connection());
+        q.bind(0, testId);
+        q.open();
+        QStringList numbers;
+        for (int r = 0; r < q.rowCount(); ++r)
+            numbers.append(q.value(r, 0));
+        return numbers;
+    }
+
+    QString newTestId()
+    {
+        return fx->scalar(QStringLiteral("SELECT id FROM testing_guideline WHERE id NOT IN "
+                                         "('testing-guideline--EXISTING', 'testing-guideline--OTHER', "
+                                         "'testing-guideline--CALDERA')"));
+    }
+
+    QString column(const QString &testId, const QString &name)
+    {
+        store::Query q(QStringLiteral("SELECT * FROM testing_guideline WHERE id IS :ID"), &fx->connection());
+        q.bind(0, testId);
+        q.open();
+        return q.field(name);
+    }
+
+    // (tag, colour) of a test's tag rows in the order they were written.
+    QStringList tags(const QString &testId)
+    {
+        store::Query q(QStringLiteral("SELECT tag, tag_color FROM testing_guideline_tags "
+                                      "WHERE fk_testing_guideline_id IS :ID ORDER BY rowid"),
+                       &fx->connection());
+        q.bind(0, testId);
+        q.open();
+        QStringList result;
+        for (int r = 0; r < q.rowCount(); ++r)
+            result.append(q.value(r, 0) + QLatin1Char('|') + q.value(r, 1));
+        return result;
+    }
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<Fixture>();
+        fx->exec(QString::fromUtf8(KnowledgeBase));
+        sp = std::make_unique<ScriptedPlatform>();
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("not chosen by its click|carries the wrong Tag")));
+    }
+
+    void cleanup()
+    {
+        sp.reset();
+        fx.reset();
+    }
+
+    // ---- opening ------------------------------------------------------------------
+
+    void newModeOpensEmptyAndNumbersTheTest_data()
+    {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("orderNo");
+        QTest::newRow("no test yet") << 0 << "1";
+        QTest::newRow("57 tests") << 57 << "58";
+    }
+
+    void newModeOpensEmptyAndNumbersTheTest()
+    {
+        QFETCH(int, total);
+        QFETCH(QString, orderNo);
+
+        auto form = makeForm();
+        form->Setup(true, QString(), QString(), PlanB, QStringLiteral("Plan B"), total);
+        auto &ui = *form->ui;
+
+        QCOMPARE(form->windowTitle(), QStringLiteral("Add Testing Guideline (Plan B)"));
+        QCOMPARE(ui.RzButtonCreate->text(), QStringLiteral("Create"));
+        QVERIFY(!ui.RzPanelNA->isHidden());
+        QCOMPARE(ui.RzLabelNA->text(), QStringLiteral("[NOT AVAILABLE FOR NEW TESTS]"));
+        QCOMPARE(ui.RzPageControlMain->currentWidget(), ui.TabSheetDefinition);
+        QCOMPARE(ui.CardPanelMain->currentWidget(), ui.CardTechniques);
+        QCOMPARE(ui.RzComboBoxApproach->currentText(), QStringLiteral("Techniques"));
+        QCOMPARE(tabCaptions(*form), KillChainPhaseNames);
+        QCOMPARE(ui.RzPageControlTechniques->currentIndex(), 0);
+        QVERIFY(!ui.RzButtonA->isEnabled());
+        QVERIFY(ui.RzEditName->text().isEmpty());
+        QCOMPARE(ui.scColorButton->color(), QColor(0xA6, 0xCA, 0xF0));
+        QCOMPARE(ui.HtListBoxTags->count(), 0);
+        QVERIFY(!ui.RzButtonRemoveColorTag->isEnabled());
+        QVERIFY(!ui.CheckBoxTestCompleted->isChecked());
+        QVERIFY(!ui.CheckBoxRevoked->isChecked());
+        QStringList frameworks;
+        for (int i = 0; i < ui.RzComboBoxFrameworks->count(); ++i)
+            frameworks.append(ui.RzComboBoxFrameworks->itemText(i));
+        QCOMPARE(frameworks, (QStringList{"Caldera", "MITRE", "mitre", "--add new--"}));
+        QCOMPARE(ui.RzComboBoxFrameworks->currentIndex(), 0);
+        QVERIFY(!ui.RzEditCustomFramework->isEnabled());
+
+        // Run through the opener's protocol: shown modally, confirmed by the user.
+        ui.CheckBoxTestCompleted->setChecked(true); // covered: must not count
+        sp->onModal([&](QDialog &) {
+            fillRequired(*form);
+            toggleRow(tactic(*form, QStringLiteral("initial-access")), QStringLiteral("Phishing (T1566)"));
+            pressOk(*form);
+        });
+        QCOMPARE(platform::execModal(*form), int(QDialog::Accepted));
+        QVERIFY(sp->messages.isEmpty());
+
+        const QString id = newTestId();
+        QVERIFY(id.startsWith(QStringLiteral("testing-guideline--")));
+        QCOMPARE(id.size(), qsizetype(19 + 36));
+        QCOMPARE(column(id, "fk_emulation_plan_id"), PlanB);
+        QCOMPARE(column(id, "order_no"), orderNo);
+        QCOMPARE(column(id, "framework"), QStringLiteral("Caldera"));
+        QCOMPARE(column(id, "revoked"), QStringLiteral("false"));
+        QCOMPARE(column(id, "test_completed"), QStringLiteral("false"));
+        QCOMPARE(column(id, "marked_color"), QStringLiteral("#A6CAF0"));
+        QCOMPARE(column(id, "result"), QString());
+        QCOMPARE(links(id), QStringList{"T1566"});
+        QCOMPARE(fx->count("testing_guideline_tags", QStringLiteral("fk_testing_guideline_id IS '%1'").arg(id)), 0);
+    }
+
+    void editModeLoadsTheStoredTest()
+    {
+        auto form = openEdit();
+        auto &ui = *form->ui;
+        QCOMPARE(form->windowTitle(), QStringLiteral("Edit Testing Guideline (Existing test)"));
+        QCOMPARE(ui.RzButtonCreate->text(), QStringLiteral("Update"));
+        QVERIFY(ui.RzPanelNA->isHidden());
+        QCOMPARE(ui.RzEditName->text(), QStringLiteral("Existing test"));
+        QCOMPARE(ui.RzMemoDescription->toPlainText(), QStringLiteral("The description"));
+        QCOMPARE(ui.RzMemoImplementation->toPlainText(), QStringLiteral("The implementation"));
+        QCOMPARE(ui.RzMemoTestResults->toPlainText(), QStringLiteral("The result"));
+        QCOMPARE(ui.RzMemoDetectedIOC->toPlainText(), QStringLiteral("The IOCs"));
+        QCOMPARE(ui.RzMemoLessonsLearned->toPlainText(), QStringLiteral("The lessons"));
+        // "mitre" is stored; the first item equal to it without regard to case is chosen.
+        QCOMPARE(ui.RzComboBoxFrameworks->currentText(), QStringLiteral("MITRE"));
+        QCOMPARE(ui.scColorButton->color(), QColor(0xFF, 0x80, 0x00));
+        QVERIFY(ui.CheckBoxTestCompleted->isChecked());
+        QVERIFY(!ui.CheckBoxRevoked->isChecked()); // "TRUE" is not "true"
+
+        QCOMPARE(tabCaptions(*form),
+                 captionsWith({{"initial-access", 1}, {"persistence", 1}, {"privilege-escalation", 1},
+                               {"defense-evasion", 1}, {"credential-access", 1}}));
+        QCOMPARE(rows(tactic(*form, "persistence")),
+                 (QStringList{"Launch Agent (T1543)", "[x] Valid Accounts (T1078)"}));
+
+        QCOMPARE(ui.HtListBoxTags->count(), 2);
+        QCOMPARE(ui.HtListBoxTags->item(0)->text(), QStringLiteral("<div style=\"background:#FF0000\">red tag</div>"));
+        QCOMPARE(ui.HtListBoxTags->item(1)->text(),
+                 QStringLiteral("<div style=\"background:#00FF00\">a=b <b>x</b></div>"));
+        QVERIFY(!ui.RzButtonRemoveColorTag->isEnabled());
+    }
+
+    void editModeFlags_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("true") << "true" << true;
+        QTest::newRow("TRUE") << "TRUE" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("false") << "false" << false;
+    }
+
+    void editModeFlags()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, checked);
+        store::Query set(QStringLiteral("UPDATE testing_guideline SET revoked = :V, test_completed = :V WHERE id IS :ID"),
+                         &fx->connection());
+        set.bind("V", stored);
+        set.bind("ID", ExistingTest);
+        set.execSQL();
+
+        auto form = openEdit();
+        QCOMPARE(form->ui->CheckBoxTestCompleted->isChecked(), checked);
+        QCOMPARE(form->ui->CheckBoxRevoked->isChecked(), checked);
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+        const QString written = checked ? QStringLiteral("true") : QStringLiteral("false");
+        QCOMPARE(column(ExistingTest, "revoked"), written);
+        QCOMPARE(column(ExistingTest, "test_completed"), written);
+
+        // The boxes are the user's to change.
+        auto again = openEdit();
+        clickCheckBox(again->ui->CheckBoxRevoked);
+        pressOk(*again);
+        QCOMPARE(column(ExistingTest, "revoked"), checked ? QStringLiteral("false") : QStringLiteral("true"));
+        QCOMPARE(column(ExistingTest, "test_completed"), written);
+    }
+
+    void openingFails_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("empty colour") << "UPDATE testing_guideline SET marked_color = '' WHERE id = 'testing-guideline--EXISTING'"
+                                      << "'$' is not a valid integer value";
+        QTest::newRow("NULL colour") << "UPDATE testing_guideline SET marked_color = NULL WHERE id = 'testing-guideline--EXISTING'"
+                                     << "'$' is not a valid integer value";
+        QTest::newRow("bad colour") << "UPDATE testing_guideline SET marked_color = '#GGGGGG' WHERE id = 'testing-guideline--EXISTING'"
+                                    << "'$GGGGGG' is not a valid integer value";
+        QTest::newRow("link with an old number")
+            << "UPDATE testing_guideline_technique SET fk_attack_external_id = 'T9000' WHERE id = 'db-key--L2'"
+            << "Item not found";
+        QTest::newRow("link to a technique of no tactic")
+            << "INSERT INTO testing_guideline_technique VALUES ('testing-guideline--EXISTING', 'attack-pattern--hidden', 'T1888', 'db-key--L3')"
+            << "Item not found";
+    }
+
+    void openingFails()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, error);
+        fx->exec(sql);
+        auto form = makeForm();
+        QString failure;
+        platform::guarded(nullptr, [&] {
+            form->Setup(false, ExistingTest, QStringLiteral("Existing test"), PlanA, QStringLiteral("Plan A"), 0);
+        });
+        QCOMPARE(sp->errors, QStringList{error});
+        QVERIFY(!form->isVisible());
+    }
+
+    void emptyKnowledgeBase()
+    {
+        Fixture empty;
+        auto form = std::make_unique<TAddTestingGuidelineForm>();
+        form->FConnectionObj = &empty.connection();
+        form->Setup(true, QString(), QString(), PlanA, QStringLiteral("Plan A"), 0);
+        QCOMPARE(tabCaptions(*form), KillChainPhaseNames);
+        for (int i = 0; i < KillChainPhaseNames.size(); ++i)
+            QCOMPARE(form->ui->RzPageControlTechniques->widget(i)->findChild<CheckListBox *>()->count(), 0);
+        QCOMPARE(form->ui->RzComboBoxFrameworks->count(), 1);
+        QCOMPARE(form->ui->RzComboBoxFrameworks->currentText(), QStringLiteral("--add new--"));
+        QVERIFY(form->ui->RzEditCustomFramework->isEnabled());
+    }
+
+    void bottomPanelCentresItsButtons()
+    {
+        auto form = openNew();
+        QWidget *panel = form->ui->PanelBottom;
+        QWidget *buttons = form->ui->PanelActionButtons;
+        QCOMPARE(panel->height(), 54);
+        QCOMPARE(buttons->x(), (panel->width() - buttons->width()) / 2);
+        QCOMPARE(buttons->y(), (panel->height() - buttons->height()) / 2);
+    }
+
+    // ---- technique lists ---------------------------------------------------------
+
+    void tacticListsOfferTheirTechniques_data()
+    {
+        QTest::addColumn<QString>("tacticName");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("one reference each") << "initial-access"
+                                            << QStringList{"Phishing (T1566)", "Valid Accounts (T1078)"};
+        QTest::newRow("same text twice, both listed") << "execution"
+                                                      << QStringList{"Command Shell (T1059)", "Twin (T1111)"};
+        QTest::newRow("no platform true, still listed") << "discovery" << QStringList{"Odd Platforms (T1999)"};
+        QTest::newRow("no technique") << "collection" << QStringList{};
+    }
+
+    void tacticListsOfferTheirTechniques()
+    {
+        QFETCH(QString, tacticName);
+        QFETCH(QStringList, expected);
+        auto form = openNew();
+        QCOMPARE(rows(tactic(*form, tacticName)), expected);
+    }
+
+    void checkingMirrorsToEveryTacticAndCounts()
+    {
+        auto form = openNew();
+        toggleRow(tactic(*form, "persistence"), "Valid Accounts (T1078)");
+        for (const char *name : {"initial-access", "persistence", "privilege-escalation", "defense-evasion"})
+            QVERIFY2(rows(tactic(*form, name)).contains("[x] Valid Accounts (T1078)"), name);
+        QCOMPARE(tabCaptions(*form), captionsWith({{"initial-access", 1}, {"persistence", 1},
+                                                  {"privilege-escalation", 1}, {"defense-evasion", 1}}));
+
+        toggleRow(tactic(*form, "initial-access"), "Phishing (T1566)");
+        QCOMPARE(tabCaptions(*form), captionsWith({{"initial-access", 2}, {"persistence", 1},
+                                                  {"privilege-escalation", 1}, {"defense-evasion", 1}}));
+
+        toggleRow(tactic(*form, "defense-evasion"), "Valid Accounts (T1078)");
+        QCOMPARE(rows(tactic(*form, "persistence")), (QStringList{"Launch Agent (T1543)", "Valid Accounts (T1078)"}));
+        QCOMPARE(tabCaptions(*form), captionsWith({{"initial-access", 1}}));
+
+        fillRequired(*form);
+        pressOk(*form);
+        QCOMPARE(links(newTestId()), QStringList{"T1566"});
+    }
+
+    void keyboardChoosesAndChecksRows()
+    {
+        auto form = openNew();
+        CheckListBox *list = tactic(*form, "initial-access");
+        clickRow(list, "Valid Accounts (T1078)");
+        QVERIFY(!form->ui->RzButtonA->isEnabled());
+        // Moving to the other row by key counts as choosing it.
+        const bool phishingAbove = rowOf(list, "Phishing (T1566)") < rowOf(list, "Valid Accounts (T1078)");
+        QTest::keyClick(list->viewport(), phishingAbove ? Qt::Key_Up : Qt::Key_Down);
+        QCOMPARE(list->currentItem()->text(), QStringLiteral("Phishing (T1566)"));
+        QVERIFY(form->ui->RzButtonA->isEnabled());
+        // Space checks the current row, and mirrors and counts like a click.
+        QTest::keyClick(list->viewport(), Qt::Key_Space);
+        QCOMPARE(rows(list), (QStringList{"Valid Accounts (T1078)", "[x] Phishing (T1566)"}));
+        QCOMPARE(tabCaptions(*form), captionsWith({{"initial-access", 1}}));
+    }
+
+    void sameTextTwiceIsOneTechniqueFromItsFirstRow()
+    {
+        // "Twin (T1111)" is offered by two objects: under execution (first) and
+        // lateral-movement. Checking either row chooses the first object.
+        auto form = openNew();
+        toggleRow(tactic(*form, "lateral-movement"), "Twin (T1111)");
+        QVERIFY(rows(tactic(*form, "execution")).contains("[x] Twin (T1111)"));
+        fillRequired(*form);
+        pressOk(*form);
+        const QString id = newTestId();
+        QCOMPARE(fx->scalar(QStringLiteral("SELECT group_concat(fk_attack_id) FROM testing_guideline_technique "
+                                           "WHERE fk_testing_guideline_id = '%1'").arg(id)),
+                 QStringLiteral("attack-pattern--twin-a"));
+    }
+
+    void platformFilter_data()
+    {
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QString>("tacticName");
+        QTest::addColumn<QStringList>("expected");
+        // Chosen before filtering: Valid Accounts (Windows only), Command Shell (Linux only).
+        QTest::newRow("all boxes: everything") << QStringList{} << "initial-access"
+                                               << QStringList{"Phishing (T1566)", "[x] Valid Accounts (T1078)"};
+        QTest::newRow("no Windows") << QStringList{"CheckBoxWindows"} << "initial-access"
+                                    << QStringList{"Phishing (T1566)"};
+        QTest::newRow("no Windows keeps a chosen Linux technique")
+            << QStringList{"CheckBoxWindows"} << "execution" << QStringList{"[x] Command Shell (T1059)"};
+        QTest::newRow("Windows again lists it checked")
+            << QStringList{"CheckBoxWindows", "CheckBoxWindows"} << "initial-access"
+            << QStringList{"Phishing (T1566)", "[x] Valid Accounts (T1078)"};
+        QTest::newRow("no platform true drops out") << QStringList{"CheckBoxLinux"} << "discovery" << QStringList{};
+        QTest::newRow("and stays out") << QStringList{"CheckBoxLinux", "CheckBoxLinux"} << "discovery"
+                                       << QStringList{};
+        QTest::newRow("macOS only") << QStringList{"CheckBoxWindows", "CheckBoxLinux"} << "persistence"
+                                    << QStringList{"Launch Agent (T1543)"};
+        QTest::newRow("Linux only") << QStringList{"CheckBoxWindows", "CheckBoxMacOS"} << "lateral-movement"
+                                    << QStringList{"Remote Services (T1021)"};
+        QTest::newRow("no box") << QStringList{"CheckBoxWindows", "CheckBoxMacOS", "CheckBoxLinux"}
+                                << "initial-access" << QStringList{};
+    }
+
+    void platformFilter()
+    {
+        QFETCH(QStringList, boxes);
+        QFETCH(QString, tacticName);
+        QFETCH(QStringList, expected);
+        auto form = openNew();
+        toggleRow(tactic(*form, "initial-access"), "Valid Accounts (T1078)");
+        toggleRow(tactic(*form, "execution"), "Command Shell (T1059)");
+        for (const QString &box : boxes)
+            clickCheckBox(form->findChild<QCheckBox *>(box));
+        QCOMPARE(rows(tactic(*form, tacticName)), expected);
+    }
+
+    void hiddenChosenTechniquesStayChosenAndAreSaved()
+    {
+        auto form = openNew();
+        toggleRow(tactic(*form, "initial-access"), "Valid Accounts (T1078)");
+        toggleRow(tactic(*form, "execution"), "Command Shell (T1059)");
+        clickCheckBox(form->ui->CheckBoxWindows);
+        QCOMPARE(tabCaptions(*form), captionsWith({{"execution", 1}}));
+        clickCheckBox(form->ui->CheckBoxMacOS);
+        clickCheckBox(form->ui->CheckBoxLinux);
+        QCOMPARE(tabCaptions(*form), KillChainPhaseNames);
+        QVERIFY(!form->ui->CheckBoxWindows->isChecked());
+
+        fillRequired(*form);
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(links(newTestId()), (QStringList{"T1059", "T1078"}));
+    }
+
+    void groupsAndToolsLists()
+    {
+        auto form = openNew();
+        QCOMPARE(rows(form->ui->CheckListBoxIntrusionSet), (QStringList{"APT-X", "Cobalt", "Empty Group"}));
+        // A tool and a malware of one name give one row.
+        QCOMPARE(rows(form->ui->CheckListBoxTools), (QStringList{"Cobalt", "Local Tool", "Mimikatz"}));
+    }
+
+    void groupsAndToolsAddTheirTechniquesOnce_data()
+    {
+        QTest::addColumn<QStringList>("direct");
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<QStringList>("tools");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("a group alone, techniques of no tactic too")
+            << QStringList{} << QStringList{"APT-X"} << QStringList{} << QStringList{"T1566", "T1888"};
+        QTest::newRow("direct and through a group: once")
+            << QStringList{"Phishing (T1566)"} << QStringList{"APT-X"} << QStringList{}
+            << QStringList{"T1566", "T1888"};
+        QTest::newRow("tool and direct: once") << QStringList{"Credential Dumping (T1003)"} << QStringList{}
+                                               << QStringList{"Mimikatz"} << QStringList{"T1003"};
+        QTest::newRow("group named like a tool") << QStringList{} << QStringList{"Cobalt"} << QStringList{}
+                                                 << QStringList{"T1021"};
+        QTest::newRow("everything") << QStringList{"Remote Services (T1021)"} << QStringList{"APT-X", "Cobalt"}
+                                    << QStringList{"Mimikatz"} << QStringList{"T1003", "T1021", "T1566", "T1888"};
+    }
+
+    void groupsAndToolsAddTheirTechniquesOnce()
+    {
+        QFETCH(QStringList, direct);
+        QFETCH(QStringList, groups);
+        QFETCH(QStringList, tools);
+        QFETCH(QStringList, expected);
+        auto form = openNew();
+        for (const QString &text : direct) {
+            for (const QString &name : KillChainPhaseNames) {
+                CheckListBox *list = tactic(*form, name);
+                if (rowOf(list, text) >= 0) {
+                    toggleRow(list, text);
+                    break;
+                }
+            }
+        }
+        const QStringList captions = tabCaptions(*form);
+        chooseItem(form->ui->RzComboBoxApproach, 1);
+        QCOMPARE(form->ui->CardPanelMain->currentWidget(), form->ui->CardIntrusionSets);
+        for (const QString &name : groups)
+            toggleRow(form->ui->CheckListBoxIntrusionSet, name);
+        chooseItem(form->ui->RzComboBoxApproach, 2);
+        QCOMPARE(form->ui->CardPanelMain->currentWidget(), form->ui->CardTools);
+        for (const QString &name : tools)
+            toggleRow(form->ui->CheckListBoxTools, name);
+        // Checking a group or tool chooses nothing in the technique lists.
+        QCOMPARE(tabCaptions(*form), captions);
+
+        fillRequired(*form);
+        pressOk(*form);
+        QVERIFY(sp->messages.isEmpty());
+        QCOMPARE(links(newTestId()), expected);
+    }
+
+    void toolNamedTwiceStandsForTheFirstObject()
+    {
+        store::Query q(QString::fromLatin1(
+                           "SELECT id FROM sdos_object WHERE type IS \"malware\" OR type IS \"tool\";"),
+                       &fx->connection());
+        q.open();
+        QString first;
+        for (q.first(); !q.eof() && first.isEmpty(); q.next())
+            if (q.field("id").endsWith("--cobalt"))
+                first = q.field("id");
+        const QString expected = first == QLatin1String("tool--cobalt") ? QStringLiteral("T1059") : QStringLiteral("T1543");
+
+        auto form = openNew();
+        chooseItem(form->ui->RzComboBoxApproach, 2);
+        toggleRow(form->ui->CheckListBoxTools, "Cobalt");
+        fillRequired(*form);
+        pressOk(*form);
+        QCOMPARE(links(newTestId()), QStringList{expected});
+    }
+
+    void atomicButton()
+    {
+        auto form = openNew();
+        QPushButton *a = form->ui->RzButtonA;
+        QVERIFY(a->toolTip().startsWith(QStringLiteral("View tests by \"Atomic Red Team\" (")));
+
+        clickRow(tactic(*form, "initial-access"), "Phishing (T1566)");
+        QVERIFY(a->isEnabled());
+        click(a);
+        QCOMPARE(sp->openedAddresses,
+                 QStringList{QStringLiteral(KORVANE_ATOMIC_BASE_URL) + QStringLiteral("T1566/T1566.md")});
+
+        clickRow(tactic(*form, "initial-access"), "Valid Accounts (T1078)");
+        QVERIFY(!a->isEnabled());
+
+        clickRow(tactic(*form, "credential-access"), "Credential Dumping (T1003)");
+        QVERIFY(a->isEnabled());
+        chooseItem(form->ui->RzComboBoxApproach, 1);
+        QVERIFY(a->isHidden());
+        chooseItem(form->ui->RzComboBoxApproach, 0);
+        QVERIFY(!a->isHidden());
+        QVERIFY(!a->isEnabled());
+        // The same row clicked again enables it again.
+        clickRow(tactic(*form, "credential-access"), "Credential Dumping (T1003)");
+        QVERIFY(a->isEnabled());
+        click(a);
+        QCOMPARE(sp->openedAddresses.last(), QStringLiteral(KORVANE_ATOMIC_BASE_URL) + QStringLiteral("T1003/T1003.md"));
+    }
+
+    void referencePages_data()
+    {
+        QTest::addColumn<int>("approach");
+        QTest::addColumn<QString>("tacticName");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("technique") << 0 << "initial-access" << "Phishing (T1566)"
+                                   << QStringList{"https://attack.mitre.org/techniques/T1566"};
+        QTest::newRow("technique with a script address") << 0 << "discovery" << "Odd Platforms (T1999)"
+                                                         << QStringList{};
+        QTest::newRow("group") << 1 << "" << "APT-X" << QStringList{"https://attack.mitre.org/groups/G0001"};
+        QTest::newRow("group without a reference") << 1 << "" << "Empty Group" << QStringList{};
+        QTest::newRow("tool") << 2 << "" << "Mimikatz" << QStringList{"https://attack.mitre.org/software/S0002"};
+        QTest::newRow("tool with a file address") << 2 << "" << "Local Tool" << QStringList{};
+    }
+
+    void referencePages()
+    {
+        QFETCH(int, approach);
+        QFETCH(QString, tacticName);
+        QFETCH(QString, row);
+        QFETCH(QStringList, opened);
+        auto form = openNew();
+        chooseItem(form->ui->RzComboBoxApproach, approach);
+        QListWidget *list = approach == 0   ? static_cast<QListWidget *>(tactic(*form, tacticName))
+                            : approach == 1 ? static_cast<QListWidget *>(form->ui->CheckListBoxIntrusionSet)
+                                            : static_cast<QListWidget *>(form->ui->CheckListBoxTools);
+        doubleClickRow(list, row);
+        QCOMPARE(sp->openedAddresses, opened);
+        QVERIFY(sp->errors.isEmpty());
+    }
+
+    void frameworkChooser()
+    {
+        auto form = openNew();
+        QComboBox *box = form->ui->RzComboBoxFrameworks;
+        chooseItem(box, box->count() - 1);
+        QVERIFY(form->ui->RzEditCustomFramework->isEnabled());
+        typeText(form->ui->RzEditCustomFramework, QStringLiteral("  Purple Team  "));
+        chooseItem(box, 1);
+        QVERIFY(!form->ui->RzEditCustomFramework->isEnabled());
+        QCOMPARE(form->ui->RzEditCustomFramework->text(), QStringLiteral("  Purple Team  "));
+        chooseItem(box, box->count() - 1);
+
+        fillRequired(*form);
+        toggleRow(tactic(*form, "initial-access"), "Phishing (T1566)");
+        pressOk(*form);
+        QCOMPARE(column(newTestId(), "framework"), QStringLiteral("Purple Team"));
+    }
+
+    void initializeMissingList()
+    {
+        CheckListBox missing;
+        missing.addCheckItem(QStringLiteral("Phishing (T1566)"), true);
+        missing.addCheckItem(QStringLiteral("Credential Dumping (T1003)"), false);
+        missing.addCheckItem(QStringLiteral("Valid Accounts (T1078)"), true);
+
+        auto form = makeForm();
+        form->Setup(true, QString(), QString(), PlanA, QStringLiteral("Plan A"), 3);
+        form->InitializeMissingATTACKList(&missing);
+        form->show();
+        QCOMPARE(tabCaptions(*form), captionsWith({{"initial-access", 2}, {"persistence", 1},
+                                                  {"privilege-escalation", 1}, {"defense-evasion", 1}}));
+        fillRequired(*form);
+        pressOk(*form);
+        QCOMPARE(links(newTestId()), (QStringList{"T1078", "T1566"}));
+    }
+
+    void initializeMissingListEdgeCases()
+    {
+        CheckListBox none;
+        none.addCheckItem(QStringLiteral("Phishing (T1566)"), false);
+        auto form = makeForm();
+        form->Setup(true, QString(), QString(), PlanA, QStringLiteral("Plan A"), 3);
+        form->InitializeMissingATTACKList(&none);
+        QCOMPARE(tabCaptions(*form), KillChainPhaseNames);
+
+        CheckListBox unknown;
+        unknown.addCheckItem(QStringLiteral("Phishing (T1566)"), true);
+        unknown.addCheckItem(QStringLiteral("Hidden Technique (T1888)"), true);
+        auto other = makeForm();
+        other->Setup(true, QString(), QString(), PlanA, QStringLiteral("Plan A"), 3);
+        platform::guarded(nullptr, [&] { other->InitializeMissingATTACKList(&unknown); });
+        QCOMPARE(sp->errors, QStringList{"Item not found"});
+    }
+
+    // ---- validation -----------------------------------------------------------------
+
+    void validation_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("newFramework"); // null: keep the first listed framework
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("implementation");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<bool>("technique");
+        QTest::addColumn<QStringList>("red");
+        QTest::newRow("name of blanks") << " \t " << QString() << "d" << "i" << "" << true
+                                        << QStringList{"RzLabelName"};
+        QTest::newRow("all empty: no technique check")
+            << "" << QString() << "" << "" << "" << false
+            << QStringList{"RzLabelName", "RzLabelDescription", "RzLabelImplementation"};
+        QTest::newRow("blank new framework") << "n" << "   " << "d" << "i" << "" << true
+                                             << QStringList{"RzLabelFramework", "RzLabelCustomFramework"};
+        QTest::newRow("description of blanks") << "n" << QString() << " \n " << "i" << "" << true
+                                               << QStringList{"RzLabelDescription"};
+        QTest::newRow("implementation of blanks") << "n" << QString() << "d" << "\n\n" << "" << true
+                                                  << QStringList{"RzLabelImplementation"};
+        QTest::newRow("no technique") << "n" << QString() << "d" << "i" << "" << false
+                                      << QStringList{"RzLabelSelectATTACKTechnique"};
+        QTest::newRow("group leading to no technique") << "n" << QString() << "d" << "i" << "Empty Group" << false
+                                                       << QStringList{"RzLabelSelectATTACKTechnique"};
+    }
+
+    void validation()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, newFramework);
+        QFETCH(QString, description);
+        QFETCH(QString, implementation);
+        QFETCH(QString, group);
+        QFETCH(bool, technique);
+        QFETCH(QStringList, red);
+
+        auto form = openNew();
+        typeText(form->ui->RzEditName, name);
+        if (!newFramework.isNull()) {
+            chooseItem(form->ui->RzComboBoxFrameworks, form->ui->RzComboBoxFrameworks->count() - 1);
+            typeText(form->ui->RzEditCustomFramework, newFramework);
+        }
+        typeText(form->ui->RzMemoDescription, description);
+        typeText(form->ui->RzMemoImplementation, implementation);
+        if (!group.isEmpty()) {
+            chooseItem(form->ui->RzComboBoxApproach, 1);
+            toggleRow(form->ui->CheckListBoxIntrusionSet, group);
+            chooseItem(form->ui->RzComboBoxApproach, 0);
+        }
+        if (technique)
+            toggleRow(tactic(*form, "initial-access"), "Phishing (T1566)");
+
+        pressOk(*form);
+        QVERIFY(form->isVisible());
+        QCOMPARE(sp->messages, QStringList{Message});
+        for (const char *label : {"RzLabelName", "RzLabelFramework", "RzLabelCustomFramework", "RzLabelDescription",
+                                  "RzLabelImplementation", "RzLabelSelectATTACKTechnique"})
+            QVERIFY2(isRed(form->findChild<QLabel *>(label)) == red.contains(label), label);
+        QCOMPARE(fx->count("testing_guideline"), 3);
+        QCOMPARE(form->ui->RzEditName->text(), name); // nothing entered is lost
+    }
+
+    void validationRunsAgainOnEveryOk()
+    {
+        auto form = openNew();
+        typeText(form->ui->RzMemoDescription, "d");
+        typeText(form->ui->RzMemoImplementation, "i");
+
+        pressOk(*form);
+        QCOMPARE(sp->messages, QStringList{Message});
+        QVERIFY(isRed(form->ui->RzLabelName));
+        QVERIFY(!isRed(form->ui->RzLabelSelectATTACKTechnique));
+
+        typeText(form->ui->RzEditName, "  Named  ");
+        pressOk(*form);
+        QCOMPARE(sp->messages, (QStringList{Message, Message}));
+        QVERIFY(isRed(form->ui->RzLabelSelectATTACKTechnique));
+        QVERIFY(isRed(form->ui->RzLabelName)); // stays red once filled in
+
+        toggleRow(tactic(*form, "execution"), "Command Shell (T1059)");
+        pressOk(*form);
+        QCOMPARE(sp->messages.size(), 2);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(form->result(), int(QDialog::Accepted));
+        QCOMPARE(column(newTestId(), "name"), QStringLiteral("  Named  "));
+    }
+
+    void textsAreStoredAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("blanks around") << "  spaced out  ";
+        QTest::newRow("quotation marks") << "say \"hi\" it's";
+        QTest::newRow("equals and SQL") << "a = b'; DROP TABLE testing_guideline; --";
+        QTest::newRow("markup") << "<b>bold</b> &amp; <i>";
+        QTest::newRow("non-ASCII") << QString::fromUtf8("Über – 試験 \xF0\x9F\x98\x80 \xC2\xA0nbsp");
+    }
+
+    void textsAreStoredAsTyped()
+    {
+        QFETCH(QString, text);
+        auto form = openNew();
+        typeText(form->ui->RzEditName, text);
+        typeText(form->ui->RzMemoDescription, text + "\nsecond line ");
+        typeText(form->ui->RzMemoImplementation, text);
+        chooseItem(form->ui->RzComboBoxFrameworks, form->ui->RzComboBoxFrameworks->count() - 1);
+        typeText(form->ui->RzEditCustomFramework, text);
+        toggleRow(tactic(*form, "initial-access"), "Phishing (T1566)");
+        form->ui->RzPageControlMain->setCurrentWidget(form->ui->TabSheetTags);
+        typeText(form->ui->EditTagValue, text);
+        click(form->ui->RzButtonAddColorTag);
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+
+        const QString id = newTestId();
+        QCOMPARE(column(id, "name"), text);
+        QCOMPARE(column(id, "description"), text + "\nsecond line ");
+        QCOMPARE(column(id, "implementation"), text);
+        QCOMPARE(column(id, "framework"), TrimmedLikeTheEditor(text));
+        QCOMPARE(tags(id), QStringList{text + "|#000000"});
+        QCOMPARE(fx->count("testing_guideline"), 4);
+    }
+
+    static QString TrimmedLikeTheEditor(const QString &text)
+    {
+        qsizetype b = 0, e = text.size();
+        while (b < e && text[b].unicode() <= 32)
+            ++b;
+        while (e > b && text[e - 1].unicode() <= 32)
+            --e;
+        return text.mid(b, e - b);
+    }
+
+    // ---- saving an edit --------------------------------------------------------------
+
+    void editReplacesTheTestUnderItsId()
+    {
+        auto form = openEdit(ExistingTest, QStringLiteral("Existing test"), PlanB);
+        auto &ui = *form->ui;
+        typeText(ui.RzEditName, QStringLiteral(" v2"));
+        toggleRow(tactic(*form, "credential-access"), "Credential Dumping (T1003)"); // unchosen
+        toggleRow(tactic(*form, "execution"), "Command Shell (T1059)");              // chosen
+        ui.RzPageControlMain->setCurrentWidget(ui.TabSheetTesting);
+        QTest::keyClick(ui.RzMemoLessonsLearned, Qt::Key_End, Qt::ControlModifier);
+        typeText(ui.RzMemoLessonsLearned, QStringLiteral(" more"));
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+
+        QCOMPARE(fx->count("testing_guideline", "id = 'testing-guideline--EXISTING'"), 1);
+        QCOMPARE(column(ExistingTest, "name"), QStringLiteral("Existing test v2"));
+        QCOMPARE(column(ExistingTest, "order_no"), QStringLiteral("7"));
+        QCOMPARE(column(ExistingTest, "framework"), QStringLiteral("MITRE"));
+        QCOMPARE(column(ExistingTest, "lessons_learned"), QStringLiteral("The lessons more"));
+        QCOMPARE(column(ExistingTest, "marked_color"), QStringLiteral("#FF8000"));
+        QCOMPARE(column(ExistingTest, "fk_emulation_plan_id"), PlanB);
+        QCOMPARE(links(ExistingTest), (QStringList{"T1059", "T1078"}));
+        QCOMPARE(tags(ExistingTest), (QStringList{"red tag|#FF0000", "a=b <b>x</b>|#00FF00"}));
+        QCOMPARE(fx->count("testing_guideline_technique", "id IN ('db-key--L1', 'db-key--L2')"), 0);
+        QCOMPARE(fx->count("testing_guideline_tags", "id IN ('db-key--T1', 'db-key--T2')"), 0);
+        QCOMPARE(fx->count("testing_guideline_tags", "id LIKE 'db-key--%' AND length(id) = 44"), 2);
+        QCOMPARE(fx->count("testing_guideline"), 3);
+    }
+
+    void colourChosenOnTheButtonIsStored()
+    {
+        sp->colors.push_back(QColor(0x12, 0x34, 0x56));
+        auto form = openEdit();
+        // "More colors..." of the drop-down asks the platform's colour dialog.
+        QAction *more = form->ui->scColorButton->findChild<QAction *>(QStringLiteral("ColorButtonMoreColors"));
+        QVERIFY(more);
+        more->trigger();
+        pressOk(*form);
+        QCOMPARE(column(ExistingTest, "marked_color"), QStringLiteral("#123456"));
+    }
+
+    void cancelWritesNothing_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("new, Cancel") << false << "button";
+        QTest::newRow("new, close box") << false << "close";
+        QTest::newRow("new, Escape") << false << "escape";
+        QTest::newRow("edit, Cancel") << true << "button";
+        QTest::newRow("edit, close box") << true << "close";
+    }
+
+    void cancelWritesNothing()
+    {
+        QFETCH(bool, edit);
+        QFETCH(QString, how);
+        auto form = edit ? openEdit() : openNew();
+        if (!edit)
+            fillRequired(*form);
+        else
+            typeText(form->ui->RzEditName, "changed");
+        toggleRow(tactic(*form, "initial-access"), "Phishing (T1566)");
+        form->ui->RzPageControlMain->setCurrentWidget(form->ui->TabSheetTags);
+        typeText(form->ui->EditTagValue, "tag");
+        click(form->ui->RzButtonAddColorTag);
+
+        if (how == "button")
+            click(form->ui->RzButtonCancel);
+        else if (how == "close")
+            form->close();
+        else
+            QTest::keyClick(form.get(), Qt::Key_Escape);
+
+        QVERIFY(!form->isVisible());
+        QCOMPARE(form->result(), int(QDialog::Rejected));
+        QVERIFY(sp->messages.isEmpty());
+        QVERIFY(!isRed(form->ui->RzLabelName));
+        QCOMPARE(fx->count("testing_guideline"), 3);
+        QCOMPARE(column(ExistingTest, "name"), QStringLiteral("Existing test"));
+        QCOMPARE(links(ExistingTest), (QStringList{"T1003", "T1078"}));
+        QCOMPARE(fx->count("testing_guideline_tags"), 2);
+    }
+
+    void failedSaveKeepsTheOldTest_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("edit, links fail") << true << "testing_guideline_technique";
+        QTest::newRow("edit, tags fail") << true << "testing_guideline_tags";
+        QTest::newRow("new, tags fail") << false << "testing_guideline_tags";
+    }
+
+    void failedSaveKeepsTheOldTest()
+    {
+        QFETCH(bool, edit);
+        QFETCH(QString, table);
+        fx->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END;")
+                     .arg(table));
+        auto form = edit ? openEdit() : openNew();
+        if (edit)
+            typeText(form->ui->RzEditName, " changed");
+        else
+            fillRequired(*form);
+        toggleRow(tactic(*form, "initial-access"), "Phishing (T1566)");
+        form->ui->RzPageControlMain->setCurrentWidget(form->ui->TabSheetTags);
+        typeText(form->ui->EditTagValue, "tag");
+        click(form->ui->RzButtonAddColorTag);
+
+        pressOk(*form);
+        QVERIFY(form->isVisible());
+        QCOMPARE(sp->errors, QStringList{"disk full"});
+        QCOMPARE(fx->count("testing_guideline"), 3);
+        QCOMPARE(column(ExistingTest, "name"), QStringLiteral("Existing test"));
+        QCOMPARE(fx->count("testing_guideline_technique", "id IN ('db-key--L1', 'db-key--L2')"), 2);
+        QCOMPARE(fx->count("testing_guideline_technique"), 2);
+        QCOMPARE(fx->count("testing_guideline_tags", "id IN ('db-key--T1', 'db-key--T2')"), 2);
+        QCOMPARE(fx->count("testing_guideline_tags"), 2);
+
+        // Once the fault is gone the same window saves.
+        fx->exec(QStringLiteral("DROP TRIGGER refuse;"));
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+        const QString id = edit ? ExistingTest : newTestId();
+        QCOMPARE(tags(id).size(), edit ? 3 : 1);
+        QVERIFY(links(id).contains("T1566"));
+    }
+
+    // ---- tags --------------------------------------------------------------------------
+
+    void addingTags_data()
+    {
+        QTest::addColumn<QStringList>("typed");  // one Add press per entry
+        QTest::addColumn<QString>("color");      // empty: the picker untouched
+        QTest::addColumn<QStringList>("stored"); // tag|colour
+        QTest::newRow("picker untouched is black") << QStringList{"one"} << "" << QStringList{"one|#000000"};
+        QTest::newRow("empty adds nothing") << QStringList{""} << "" << QStringList{};
+        QTest::newRow("blanks add nothing") << QStringList{"   "} << "" << QStringList{};
+        QTest::newRow("blanks around are kept") << QStringList{"  x  "} << "#1A2B3C" << QStringList{"  x  |#1A2B3C"};
+        QTest::newRow("same tag twice") << QStringList{"dup", "dup"} << "#FF0000"
+                                        << QStringList{"dup|#FF0000", "dup|#FF0000"};
+        QTest::newRow("equals sign") << QStringList{"key=value"} << "#00FF00" << QStringList{"key=value|#00FF00"};
+        QTest::newRow("order kept") << QStringList{"b", "a", "c"} << "#0000FF"
+                                    << QStringList{"b|#0000FF", "a|#0000FF", "c|#0000FF"};
+    }
+
+    void addingTags()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, color);
+        QFETCH(QStringList, stored);
+        auto form = openNew();
+        auto &ui = *form->ui;
+        ui.RzPageControlMain->setCurrentWidget(ui.TabSheetTags);
+        QCOMPARE(ui.dxColorPickerTag->color(), QColor(0, 0, 0));
+        if (!color.isEmpty()) {
+            QLineEdit *hex = ui.dxColorPickerTag->findChild<QLineEdit *>(QStringLiteral("ColorPickerHex"));
+            hex->selectAll();
+            typeText(hex, color);
+            QTest::keyClick(hex, Qt::Key_Return);
+            QCOMPARE(ui.dxColorPickerTag->color(), QColor::fromString(color));
+        }
+        QString previous;
+        for (const QString &text : typed) {
+            if (text != previous) {
+                ui.EditTagValue->selectAll();
+                QTest::keyClick(ui.EditTagValue, Qt::Key_Delete);
+                typeText(ui.EditTagValue, text);
+            }
+            previous = text;
+            click(ui.RzButtonAddColorTag);
+        }
+        QCOMPARE(ui.HtListBoxTags->count(), stored.size());
+        for (int i = 0; i < stored.size(); ++i) {
+            const QStringList parts = stored[i].split('|');
+            QCOMPARE(ui.HtListBoxTags->item(i)->text(),
+                     QStringLiteral("<p style=\"background:%1\">%2</p>").arg(parts[1], parts[0]));
+        }
+
+        fillRequired(*form);
+        toggleRow(tactic(*form, "initial-access"), "Phishing (T1566)");
+        pressOk(*form);
+        const QString id = newTestId();
+        QCOMPARE(tags(id), stored);
+        QCOMPARE(fx->scalar(QStringLiteral("SELECT COUNT(DISTINCT id) FROM testing_guideline_tags "
+                                           "WHERE fk_testing_guideline_id = '%1'").arg(id)).toInt(),
+                 int(stored.size()));
+    }
+
+    void removingTags()
+    {
+        auto form = openNew();
+        auto &ui = *form->ui;
+        ui.RzPageControlMain->setCurrentWidget(ui.TabSheetTags);
+        for (const char *text : {"first", "second", "third"}) {
+            ui.EditTagValue->clear();
+            typeText(ui.EditTagValue, text);
+            click(ui.RzButtonAddColorTag);
+        }
+        QVERIFY(!ui.RzButtonRemoveColorTag->isEnabled());
+
+        QTest::mouseClick(ui.HtListBoxTags->viewport(), Qt::LeftButton, {}, rowPoint(ui.HtListBoxTags, 1));
+        QVERIFY(ui.RzButtonRemoveColorTag->isEnabled());
+        click(ui.RzButtonRemoveColorTag);
+        QCOMPARE(ui.HtListBoxTags->count(), 2);
+        // Without a selection the button stays enabled, and a press does nothing.
+        QVERIFY(ui.RzButtonRemoveColorTag->isEnabled());
+        QVERIFY(ui.HtListBoxTags->selectedItems().isEmpty());
+        click(ui.RzButtonRemoveColorTag);
+        QCOMPARE(ui.HtListBoxTags->count(), 2);
+
+        fillRequired(*form);
+        toggleRow(tactic(*form, "initial-access"), "Phishing (T1566)");
+        pressOk(*form);
+        QCOMPARE(tags(newTestId()), (QStringList{"first|#000000", "third|#000000"}));
+    }
+
+    void removingEveryStoredTag()
+    {
+        auto form = openEdit();
+        auto &ui = *form->ui;
+        ui.RzPageControlMain->setCurrentWidget(ui.TabSheetTags);
+        QVERIFY(!ui.RzButtonRemoveColorTag->isEnabled());
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(ui.HtListBoxTags->viewport(), Qt::LeftButton, {}, rowPoint(ui.HtListBoxTags, 0));
+            click(ui.RzButtonRemoveColorTag);
+        }
+        QCOMPARE(ui.HtListBoxTags->count(), 0);
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(fx->count("testing_guideline_tags"), 0);
+    }
+
+    void mixedTagRowsAreDrawnAsRichText()
+    {
+        auto form = openEdit();
+        auto &ui = *form->ui;
+        ui.RzPageControlMain->setCurrentWidget(ui.TabSheetTags);
+        typeText(ui.EditTagValue, "added");
+        click(ui.RzButtonAddColorTag);
+        QCOMPARE(ui.HtListBoxTags->count(), 3);
+        QApplication::processEvents(); // let the shown page lay out
+        // Each row is drawn on its tag's colour.
+        const QImage image = ui.HtListBoxTags->viewport()->grab().toImage();
+        const QRect first = ui.HtListBoxTags->visualItemRect(ui.HtListBoxTags->item(0));
+        QCOMPARE(QColor(image.pixel(first.right() - 10, first.center().y())), QColor(0xFF, 0, 0));
+        const QRect third = ui.HtListBoxTags->visualItemRect(ui.HtListBoxTags->item(2));
+        QCOMPARE(QColor(image.pixel(third.right() - 10, third.center().y())), QColor(0, 0, 0));
+    }
+};
+
+QTEST_MAIN(TestEditor)
+#include "tst_editor.moc"

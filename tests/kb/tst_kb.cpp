@@ -1,0 +1,581 @@
+#include "tests/kb/HandmadeInputs.h"
+#include "tests/support/Fixture.h"
+#include "tools/kb/KnowledgeBaseBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+using namespace kbtest;
+
+namespace {
+
+kb::BuildOptions optionsIn(const QString &dir, const QString &output)
+{
+    kb::BuildOptions options;
+    options.attackJson = (dir + "/bundle.json").toStdString();
+    options.atomicsDir = (dir + "/atomics").toStdString();
+    options.outputPath = output.toStdString();
+    return options;
+}
+
+// Reads a built file without ever creating one.
+class ReadOnlyDatabase
+{
+public:
+    explicit ReadOnlyDatabase(const QString &path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+        }
+    }
+    ~ReadOnlyDatabase() { sqlite3_close(m_db); }
+    bool isOpen() const { return m_db != nullptr; }
+
+    // The first column of the first row, or "<error: ...>" when the statement fails.
+    QString scalar(const QString &sql) const
+    {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+            return QStringLiteral("<error: %1>").arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        QString value;
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        else if (rc != SQLITE_DONE)
+            value = QStringLiteral("<error: %1>").arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        sqlite3_finalize(stmt);
+        return value;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// The ways an input can be broken; each names the file that must be reported.
+enum class Fault {
+    BundleNotJson,
+    BundleNotABundle,
+    BundleObjectWithoutId,
+    BundleMissing,
+    YamlDoesNotParse,
+    YamlWithoutTechnique,
+    YamlTestsNotAList,
+    TechniqueTwice,
+    AtomicsMissing,
+    AtomicsWithoutTechniqueFiles,
+    OutputFolderMissing,
+};
+
+// Breaks the handmade inputs in `dir`; returns the path the message must name.
+QString breakInput(const QString &dir, Fault fault, QString &output)
+{
+    const QString bundle = dir + "/bundle.json";
+    const QString atomics = dir + "/atomics";
+    switch (fault) {
+    case Fault::BundleNotJson:
+        writeFile(bundle, QByteArray(HandmadeBundle).left(400));
+        return bundle;
+    case Fault::BundleNotABundle:
+        writeFile(bundle, "[1, 2, 3]");
+        return bundle;
+    case Fault::BundleObjectWithoutId:
+        writeFile(bundle, R"({"type": "bundle", "id": "bundle--x", "objects": [{"type": "attack-pattern"}]})");
+        return bundle;
+    case Fault::BundleMissing:
+        QFile::remove(bundle);
+        return bundle;
+    case Fault::YamlDoesNotParse:
+        writeFile(atomics + "/T1001.001/T1001.001.yaml",
+                  "attack_technique: T1001.001\natomic_tests:\n- name: [not closed\n  description: x\n");
+        return atomics + "/T1001.001/T1001.001.yaml";
+    case Fault::YamlWithoutTechnique:
+        writeFile(atomics + "/T1001.001/T1001.001.yaml", "display_name: Nothing\natomic_tests: []\n");
+        return atomics + "/T1001.001/T1001.001.yaml";
+    case Fault::YamlTestsNotAList:
+        writeFile(atomics + "/T1001.001/T1001.001.yaml", "attack_technique: T1001.001\natomic_tests: many\n");
+        return atomics + "/T1001.001/T1001.001.yaml";
+    case Fault::TechniqueTwice:
+        // Read after both good files, so the build fails with rows written.
+        writeFile(atomics + "/T1001x/T1001.yaml", LureAtomics);
+        return atomics + "/T1001x/T1001.yaml";
+    case Fault::AtomicsMissing:
+        QDir(atomics).removeRecursively();
+        return atomics;
+    case Fault::AtomicsWithoutTechniqueFiles:
+        QDir(atomics).removeRecursively();
+        writeFile(atomics + "/Indexes/index.yaml", "{}\n");
+        return atomics;
+    case Fault::OutputFolderMissing:
+        output = dir + "/no-such-folder/korvane_kb.sqlite";
+        return output;
+    }
+    return QString();
+}
+
+bool underCi()
+{
+    return !qEnvironmentVariableIsEmpty("CI");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class TestKnowledgeBase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void handmadeBuild_data();
+    void handmadeBuild();
+    void rebuildReplacesOutput();
+    void badInput_data();
+    void badInput();
+    void program_data();
+    void program();
+    void realKnowledgeBaseCounts_data();
+    void realKnowledgeBaseCounts();
+    void realKnowledgeBaseContent_data();
+    void realKnowledgeBaseContent();
+
+private:
+    // Opens the knowledge base of the build, or fails (under CI) or skips.
+    bool openRealKnowledgeBase();
+
+    QTemporaryDir m_dir;
+    QString m_output;
+    std::unique_ptr<ReadOnlyDatabase> m_built;
+    std::unique_ptr<ReadOnlyDatabase> m_real;
+};
+
+void TestKnowledgeBase::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    writeHandmadeInputs(m_dir.path());
+    m_output = m_dir.filePath("out/korvane_kb.sqlite");
+    QDir().mkpath(m_dir.filePath("out"));
+    kb::build(optionsIn(m_dir.path(), m_output));
+    QCOMPARE(filesIn(m_dir.filePath("out")), QStringList{"korvane_kb.sqlite"});
+    m_built = std::make_unique<ReadOnlyDatabase>(m_output);
+    QVERIFY(m_built->isOpen());
+}
+
+// What the handmade inputs give, one fact of the built file per row.
+void TestKnowledgeBase::handmadeBuild_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+
+    auto row = [](const char *name, const char *sql, const QString &expected) {
+        QTest::newRow(name) << QString::fromUtf8(sql) << expected;
+    };
+
+    // Objects: every current one, the marking definition, revoked and
+    // deprecated objects left out.
+    row("current objects only", "SELECT group_concat(id, ' ') FROM (SELECT id FROM sdos_object ORDER BY id)",
+        "attack-pattern--lure attack-pattern--lure-link campaign--ice identity--author intrusion-set--one "
+        "malware--crab tool--pry");
+    row("bundle", "SELECT id || '|' || type || '|' || spec_version FROM bundle",
+        "bundle--0a0a0a0a-1111-4222-8333-444444444444|bundle|2.0");
+    row("objects belong to the bundle",
+        "SELECT COUNT(*) FROM sdos_object WHERE fk_bundle_id IS NOT 'bundle--0a0a0a0a-1111-4222-8333-444444444444'",
+        "0");
+    row("technique columns",
+        "SELECT type || '|' || name || '|' || description || '|' || created || '|' || modified || '|' || "
+        "created_by_ref || '|' || x_mitre_version || '|' || x_mitre_detection FROM sdos_object "
+        "WHERE id IS 'attack-pattern--lure'",
+        "attack-pattern|Phishing Lure|Sends a lure.|2020-01-01T10:00:00.000Z|2024-05-02T11:22:33.444Z|"
+        "identity--author|1.2|Watch the mail.");
+    row("flags of a technique",
+        "SELECT revoked || '|' || x_mitre_deprecated || '|' || x_mitre_is_subtechnique FROM sdos_object "
+        "WHERE id IS 'attack-pattern--lure'",
+        "false|false|false");
+    row("flags of a sub-technique without revoked or deprecated values",
+        "SELECT revoked || '|' || x_mitre_deprecated || '|' || x_mitre_is_subtechnique FROM sdos_object "
+        "WHERE id IS 'attack-pattern--lure-link'",
+        "false|false|true");
+    row("system requirements one per line",
+        "SELECT x_mitre_system_requirements FROM sdos_object WHERE id IS 'attack-pattern--lure'",
+        "Mail client\nUser interaction");
+    row("values an object lacks are NULL",
+        "SELECT (description IS NULL) || (x_mitre_detection IS NULL) || (x_mitre_system_requirements IS NULL) || "
+        "(created_by_ref IS NULL) FROM sdos_object WHERE id IS 'attack-pattern--lure-link'",
+        "1111");
+    row("identity", "SELECT type || '|' || name || '|' || identity_class FROM sdos_object WHERE id IS 'identity--author'",
+        "identity|The Example Corporation|organization");
+
+    // Platform flags: Windows, macOS, Linux.
+    const char *platforms = "SELECT x_mitre_platforms_windows || '|' || x_mitre_platforms_macOS || '|' || "
+                            "x_mitre_platforms_linux FROM sdos_object WHERE id IS '%1'";
+    auto platformRow = [&](const char *name, const char *id, const char *expected) {
+        QTest::newRow(name) << QString::fromUtf8(platforms).arg(id) << QString::fromUtf8(expected);
+    };
+    platformRow("platforms Windows and Linux", "attack-pattern--lure", "true|false|true");
+    platformRow("platform macOS", "attack-pattern--lure-link", "false|true|false");
+    platformRow("platform of software", "malware--crab", "true|false|false");
+    platformRow("no platforms", "tool--pry", "false|false|false");
+
+    // External references.
+    row("ATT&CK reference of a technique",
+        "SELECT external_id || '|' || url FROM external_references "
+        "WHERE fk_object_id IS 'attack-pattern--lure' AND source_name IS 'mitre-attack'",
+        "T1001|https://attack.mitre.org/techniques/T1001");
+    row("reference without number or address",
+        "SELECT (external_id IS NULL) || '|' || (url IS NULL) || '|' || description FROM external_references "
+        "WHERE fk_object_id IS 'attack-pattern--lure' AND source_name IS 'Vendor Report'",
+        "1|1|(Citation: Vendor Report 2020)");
+    row("references of current objects only",
+        "SELECT group_concat(external_id, ' ') FROM (SELECT external_id FROM external_references "
+        "ORDER BY external_id)",
+        "G0001 S0001 S0002 T1001 T1001.001");
+
+    // Kill-chain phases.
+    row("phases of a technique",
+        "SELECT group_concat(kill_chain_name || ':' || phase_name, ' ') FROM (SELECT * FROM kill_chain_phases "
+        "WHERE fk_object_id IS 'attack-pattern--lure' ORDER BY phase_name)",
+        "mitre-attack:execution mitre-attack:initial-access");
+    row("phases of current objects only", "SELECT COUNT(*) FROM kill_chain_phases", "3");
+
+    // The list attributes.
+    row("data sources",
+        "SELECT group_concat(x_mitre_data_source, ',') FROM (SELECT * FROM x_mitre_data_sources "
+        "WHERE fk_object_id IS 'attack-pattern--lure' ORDER BY 2)",
+        "Email: Message,File: File Creation");
+    row("permissions required",
+        "SELECT fk_object_id || '|' || x_mitre_permission_required FROM x_mitre_permissions_required",
+        "attack-pattern--lure|User");
+    row("effective permissions",
+        "SELECT fk_object_id || '|' || x_mitre_effective_permission FROM x_mitre_effective_permissions",
+        "attack-pattern--lure|SYSTEM");
+    row("defenses bypassed",
+        "SELECT group_concat(x_mitre_defense_bypassed, ',') FROM (SELECT * FROM x_mitre_defenses_bypassed "
+        "WHERE fk_object_id IS 'attack-pattern--lure' ORDER BY 2)",
+        "Anti-virus,Application control");
+    row("contributors of current objects only",
+        "SELECT group_concat(fk_object_id || '|' || x_mitre_contributor, ',') FROM x_mitre_contributors",
+        "attack-pattern--lure|Jane Doe");
+
+    // Aliases: of groups and campaigns from "aliases", of software from
+    // "x_mitre_aliases".
+    const char *aliases = "SELECT group_concat(x_mitre_alias, ',') FROM (SELECT * FROM x_mitre_aliases "
+                          "WHERE fk_object_id IS '%1' ORDER BY x_mitre_alias)";
+    auto aliasRow = [&](const char *name, const char *id, const char *expected) {
+        QTest::newRow(name) << QString::fromUtf8(aliases).arg(id) << QString::fromUtf8(expected);
+    };
+    aliasRow("aliases of a group", "intrusion-set--one", "Group One,Tidal Bear");
+    aliasRow("aliases of a campaign", "campaign--ice", "Cold Snap,Operation Ice");
+    aliasRow("aliases of malware", "malware--crab", "Crab,CrabLoader");
+    aliasRow("aliases of a tool", "tool--pry", "Pry");
+    row("no aliases of a revoked group", "SELECT COUNT(*) FROM x_mitre_aliases WHERE fk_object_id IS 'intrusion-set--old'",
+        "0");
+
+    // Relationships: only between current objects, and only current ones.
+    row("relationships kept",
+        "SELECT group_concat(id, ' ') FROM (SELECT id FROM relationship ORDER BY id)",
+        "relationship--crab-uses-link relationship--group-uses-lure relationship--link-of-lure");
+    row("relationship columns",
+        "SELECT relationship_type || '|' || source_ref || '|' || target_ref || '|' || description FROM relationship "
+        "WHERE id IS 'relationship--group-uses-lure'",
+        "uses|intrusion-set--one|attack-pattern--lure|Group One sends lures.");
+
+    // The Atomic Red Team catalogue: technique files only.
+    row("atomic techniques",
+        "SELECT group_concat(id || '|' || fk_attack_external_id || '|' || display_name, ' / ') FROM "
+        "(SELECT * FROM atomic_attack ORDER BY id)",
+        "atomic-attack--T1001|T1001|Phishing Lure / atomic-attack--T1001.001|T1001.001|Phishing Lure: Link");
+    row("atomic test with its guid as id",
+        "SELECT fk_atomic_attack_id || '|' || name || '|' || description || '|' || executor_name || '|' || "
+        "executor_command FROM atomic_attack_test WHERE id IS '6f1d7a2e-1111-4aaa-8bbb-0123456789ab'",
+        "atomic-attack--T1001|Send a lure|Sends a lure.\nTwice.\n|powershell|"
+        "Send-Lure -To #{recipient} -Count #{count}\n");
+    row("atomic test without a guid gets an id of its own",
+        "SELECT id || '|' || name FROM atomic_attack_test WHERE fk_atomic_attack_id IS 'atomic-attack--T1001' "
+        "AND id IS NOT '6f1d7a2e-1111-4aaa-8bbb-0123456789ab'",
+        "atomic-test--T1001-2|Lure without a guid");
+    row("manual test has no command",
+        "SELECT executor_name || '|' || (executor_command IS NULL) FROM atomic_attack_test "
+        "WHERE id IS '0c0c0c0c-2222-4ccc-8ddd-0123456789ab'",
+        "manual|1");
+
+    const char *argument = "SELECT description || '|' || type || '|' || ifnull(default_value, '<null>') "
+                           "FROM atomic_input_arguments "
+                           "WHERE fk_atomic_attack_test_id IS '6f1d7a2e-1111-4aaa-8bbb-0123456789ab' AND name IS '%1'";
+    auto argumentRow = [&](const char *name, const char *argumentName, const char *expected) {
+        QTest::newRow(name) << QString::fromUtf8(argument).arg(argumentName) << QString::fromUtf8(expected);
+    };
+    argumentRow("input default text", "recipient", "Who gets the lure|string|user@example.com");
+    argumentRow("input default number kept as written", "count", "How many|integer|007");
+    argumentRow("input default decimal kept as written", "ratio", "Share of clicks|float|1.50");
+    argumentRow("input without default", "attachment", "Optional attachment|path|<null>");
+    row("input arguments of tests without any", "SELECT COUNT(*) FROM atomic_input_arguments", "4");
+
+    // The planner's own tables come empty with the file.
+    row("planner tables present and empty",
+        "SELECT (SELECT COUNT(*) FROM emulation_plan) + (SELECT COUNT(*) FROM testing_guideline) + "
+        "(SELECT COUNT(*) FROM testing_guideline_technique) + (SELECT COUNT(*) FROM testing_guideline_tags)",
+        "0");
+}
+
+void TestKnowledgeBase::handmadeBuild()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QCOMPARE(m_built->scalar(sql), expected);
+}
+
+// A build replaces what the output held: a second build gives the same rows,
+// not twice as many, and whatever the file held before is gone.
+void TestKnowledgeBase::rebuildReplacesOutput()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeHandmadeInputs(dir.path());
+    const QString output = dir.filePath("korvane_kb.sqlite");
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(output.toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "CREATE TABLE earlier (x); INSERT INTO earlier VALUES (1);", nullptr, nullptr,
+                              nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+    }
+
+    kb::build(optionsIn(dir.path(), output));
+    kb::build(optionsIn(dir.path(), output));
+
+    ReadOnlyDatabase db(output);
+    QVERIFY(db.isOpen());
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name IS 'earlier'"), QString("0"));
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM sdos_object"), QString("7"));
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM relationship"), QString("3"));
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM atomic_attack_test"), QString("3"));
+    QCOMPARE(filesIn(dir.path()), (QStringList{"bundle.json", "korvane_kb.sqlite"}));
+}
+
+void TestKnowledgeBase::badInput_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::newRow("bundle is not JSON") << Fault::BundleNotJson;
+    QTest::newRow("bundle is not a STIX bundle") << Fault::BundleNotABundle;
+    QTest::newRow("bundle object without id") << Fault::BundleObjectWithoutId;
+    QTest::newRow("bundle missing") << Fault::BundleMissing;
+    QTest::newRow("YAML does not parse") << Fault::YamlDoesNotParse;
+    QTest::newRow("YAML without technique number") << Fault::YamlWithoutTechnique;
+    QTest::newRow("YAML tests not a list") << Fault::YamlTestsNotAList;
+    QTest::newRow("two files for one technique") << Fault::TechniqueTwice;
+    QTest::newRow("atomics folder missing") << Fault::AtomicsMissing;
+    QTest::newRow("atomics folder without technique files") << Fault::AtomicsWithoutTechniqueFiles;
+    QTest::newRow("output folder missing") << Fault::OutputFolderMissing;
+}
+
+// A broken input stops the build with a message that names the file; the
+// output stays as it was (absent, or with its earlier content) and nothing
+// half-written is left beside it.
+void TestKnowledgeBase::badInput()
+{
+    QFETCH(Fault, fault);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeHandmadeInputs(dir.path());
+    const QString outDir = dir.filePath("out");
+    QDir().mkpath(outDir);
+    QString output = outDir + "/korvane_kb.sqlite";
+    const QString named = breakInput(dir.path(), fault, output);
+    const bool outputFolderExists = QFileInfo(output).absoluteDir().exists();
+
+    const auto failure = [&]() -> QString {
+        try {
+            kb::build(optionsIn(dir.path(), output));
+        } catch (const std::runtime_error &e) {
+            return QString::fromStdString(e.what());
+        }
+        return QString();
+    };
+
+    // No output yet: none afterwards.
+    QString message = failure();
+    QVERIFY2(!message.isEmpty(), "the build did not fail");
+    QVERIFY2(message.contains(named), qPrintable(message));
+    QVERIFY(!QFileInfo::exists(output));
+    if (outputFolderExists)
+        QCOMPARE(filesIn(outDir), QStringList());
+
+    // An earlier output stays as it was.
+    if (!outputFolderExists)
+        return;
+    writeFile(output, "the earlier database");
+    message = failure();
+    QVERIFY2(message.contains(named), qPrintable(message));
+    QCOMPARE(readFile(output), QByteArray("the earlier database"));
+    QCOMPARE(filesIn(outDir), QStringList{"korvane_kb.sqlite"});
+}
+
+void TestKnowledgeBase::program_data()
+{
+    QTest::addColumn<bool>("breakBundle");
+    QTest::addColumn<bool>("withArguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("outputWritten");
+    QTest::newRow("good inputs") << false << true << 0 << true;
+    QTest::newRow("bundle is not JSON") << true << true << 1 << false;
+    QTest::newRow("no arguments") << false << false << 2 << false;
+}
+
+// The program the build runs: its exit code and its message.
+void TestKnowledgeBase::program()
+{
+    QFETCH(bool, breakBundle);
+    QFETCH(bool, withArguments);
+    QFETCH(int, exitCode);
+    QFETCH(bool, outputWritten);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeHandmadeInputs(dir.path());
+    const QString bundle = dir.filePath("bundle.json");
+    if (breakBundle)
+        writeFile(bundle, "{\"type\": \"bundle\", ");
+    const QString output = dir.filePath("korvane_kb.sqlite");
+
+    QProcess process;
+    QStringList arguments;
+    if (withArguments)
+        arguments << "--attack" << bundle << "--atomics" << dir.filePath("atomics") << "--out" << output;
+    process.start(QStringLiteral(KORVANE_KB_PROGRAM), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    QCOMPARE(QFileInfo::exists(output), outputWritten);
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    if (breakBundle)
+        QVERIFY2(errors.contains(bundle), qPrintable(errors));
+    if (exitCode == 0)
+        QCOMPARE(errors, QString());
+}
+
+bool TestKnowledgeBase::openRealKnowledgeBase()
+{
+    const QString path = testsupport::realKnowledgeBasePath();
+    if (!m_real && QFileInfo::exists(path))
+        m_real = std::make_unique<ReadOnlyDatabase>(path);
+    if (m_real && m_real->isOpen())
+        return true;
+    const QByteArray message = "the knowledge base of the build is missing: " + path.toUtf8()
+                               + " (build the knowledge_base target from the ATT&CK and Atomic Red Team data)";
+    if (underCi())
+        QTest::qFail(message.constData(), __FILE__, __LINE__);
+    else
+        QTest::qSkip(message.constData(), __FILE__, __LINE__);
+    return false;
+}
+
+void TestKnowledgeBase::realKnowledgeBaseCounts_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("atLeast");
+    QTest::newRow("techniques with a technique number")
+        << QString("SELECT COUNT(DISTINCT sdos_object.id) FROM sdos_object "
+                   "INNER JOIN external_references ON sdos_object.id = external_references.fk_object_id "
+                   "WHERE type IS 'attack-pattern' AND source_name IS 'mitre-attack' AND external_id IS NOT NULL")
+        << 600;
+    QTest::newRow("groups") << QString("SELECT COUNT(*) FROM sdos_object WHERE type IS 'intrusion-set'") << 150;
+    QTest::newRow("tools and malware")
+        << QString("SELECT COUNT(*) FROM sdos_object WHERE type IS 'tool' OR type IS 'malware'") << 600;
+    QTest::newRow("identities") << QString("SELECT COUNT(*) FROM sdos_object WHERE type IS 'identity'") << 1;
+    QTest::newRow("group-to-technique relationships")
+        << QString("SELECT COUNT(*) FROM relationship WHERE source_ref LIKE 'intrusion-set--%' "
+                   "AND target_ref LIKE 'attack-pattern--%'")
+        << 3000;
+    QTest::newRow("techniques with tactics")
+        << QString("SELECT COUNT(DISTINCT fk_object_id) FROM kill_chain_phases") << 600;
+    QTest::newRow("group aliases") << QString("SELECT COUNT(*) FROM x_mitre_aliases WHERE fk_object_id IN "
+                                              "(SELECT id FROM sdos_object WHERE type IS 'intrusion-set')")
+                                   << 300;
+    QTest::newRow("Atomic techniques") << QString("SELECT COUNT(*) FROM atomic_attack") << 300;
+    QTest::newRow("Atomic tests") << QString("SELECT COUNT(*) FROM atomic_attack_test") << 1500;
+    QTest::newRow("Atomic input defaults")
+        << QString("SELECT COUNT(*) FROM atomic_input_arguments WHERE default_value IS NOT NULL") << 1500;
+}
+
+void TestKnowledgeBase::realKnowledgeBaseCounts()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, atLeast);
+    if (!openRealKnowledgeBase())
+        return;
+    const QString value = m_real->scalar(sql);
+    bool ok = false;
+    const int count = value.toInt(&ok);
+    QVERIFY2(ok, qPrintable(value));
+    QVERIFY2(count >= atLeast, qPrintable(QString("%1 < %2").arg(count).arg(atLeast)));
+}
+
+void TestKnowledgeBase::realKnowledgeBaseContent_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no revoked or deprecated object")
+        << QString("SELECT COUNT(*) FROM sdos_object WHERE revoked IS NOT 'false' OR x_mitre_deprecated IS NOT 'false'")
+        << "0";
+    QTest::newRow("every relationship joins two objects")
+        << QString("SELECT COUNT(*) FROM relationship WHERE source_ref NOT IN (SELECT id FROM sdos_object) "
+                   "OR target_ref NOT IN (SELECT id FROM sdos_object)")
+        << "0";
+    QTest::newRow("one technique per technique number")
+        << QString("SELECT COUNT(*) FROM (SELECT external_id FROM external_references "
+                   "INNER JOIN sdos_object ON sdos_object.id = external_references.fk_object_id "
+                   "WHERE type IS 'attack-pattern' AND source_name IS 'mitre-attack' "
+                   "GROUP BY external_id HAVING COUNT(*) > 1)")
+        << "0";
+    QTest::newRow("every atomic test belongs to a technique")
+        << QString("SELECT COUNT(*) FROM atomic_attack_test WHERE fk_atomic_attack_id NOT IN "
+                   "(SELECT id FROM atomic_attack)")
+        << "0";
+    QTest::newRow("a technique with its tactic and platform")
+        << QString("SELECT name || '|' || phase_name || '|' || x_mitre_platforms_windows || x_mitre_platforms_macOS "
+                   "|| x_mitre_platforms_linux FROM sdos_object "
+                   "INNER JOIN kill_chain_phases ON sdos_object.id = kill_chain_phases.fk_object_id "
+                   "WHERE sdos_object.id IN (SELECT fk_object_id FROM external_references "
+                   "WHERE external_id IS 'T1003.001' AND source_name IS 'mitre-attack')")
+        << "LSASS Memory|credential-access|truefalsefalse";
+    QTest::newRow("a group's alias")
+        << QString("SELECT COUNT(*) FROM x_mitre_aliases WHERE x_mitre_alias IS 'Fancy Bear' AND fk_object_id IN "
+                   "(SELECT fk_object_id FROM external_references WHERE external_id IS 'G0007')")
+        << "1";
+    QTest::newRow("an Atomic test with its input default")
+        << QString("SELECT atomic_attack.display_name || '|' || atomic_attack_test.executor_name || '|' || "
+                   "atomic_input_arguments.default_value FROM atomic_attack "
+                   "INNER JOIN atomic_attack_test ON atomic_attack_test.fk_atomic_attack_id = atomic_attack.id "
+                   "INNER JOIN atomic_input_arguments ON atomic_input_arguments.fk_atomic_attack_test_id = "
+                   "atomic_attack_test.id "
+                   "WHERE atomic_attack.fk_attack_external_id IS 'T1003.001' AND atomic_input_arguments.name IS "
+                   "'output_file' AND atomic_attack_test.name IS 'Dump LSASS.exe Memory using ProcDump'")
+        << "OS Credential Dumping: LSASS Memory|command_prompt|C:\\Windows\\Temp\\lsass_dump.dmp";
+}
+
+void TestKnowledgeBase::realKnowledgeBaseContent()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    if (!openRealKnowledgeBase())
+        return;
+    QCOMPARE(m_real->scalar(sql), expected);
+}
+
+QTEST_GUILESS_MAIN(TestKnowledgeBase)
+#include "tst_kb.moc"

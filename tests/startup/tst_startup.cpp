@@ -1,0 +1,379 @@
+#include "planner/AboutUnit.h"
+#include "planner/MainUnit.h"
+#include "planner/SharedResourcesUnit.h"
+#include "tests/support/Fixture.h"
+#include "tests/support/ScriptedPlatform.h"
+#include "widgets/CenteringPanel.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+using testsupport::Fixture;
+using testsupport::ScriptedPlatform;
+
+namespace {
+
+const QString DatabaseMessage = QStringLiteral("Something went wrong! Please contact ") + QStringLiteral(KORVANE_SUPPORT_CONTACT);
+
+// The three objects of start-up, made in the program's order.
+struct Program
+{
+    Program()
+    {
+        main = std::make_unique<TMainForm>();
+        MainForm = main.get();
+        about = std::make_unique<TAboutForm>();
+        AboutForm = about.get();
+        settings = std::make_unique<TSharedResourcesModule>();
+        SharedResourcesModule = settings.get();
+    }
+    ~Program()
+    {
+        SharedResourcesModule = nullptr;
+        AboutForm = nullptr;
+        MainForm = nullptr;
+    }
+    template<typename T> T *find(const char *name) const
+    {
+        T *widget = main->findChild<T *>(QLatin1String(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    std::unique_ptr<TMainForm> main;
+    std::unique_ptr<TAboutForm> about;
+    std::unique_ptr<TSharedResourcesModule> settings;
+};
+
+QStringList tablesOf(const QString &path)
+{
+    store::Connection c;
+    c.open(path);
+    store::Query q(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                  "'search_database_%' ORDER BY name;"),
+                   &c);
+    q.open();
+    QStringList names;
+    for (q.first(); !q.eof(); q.next())
+        names << q.field(QStringLiteral("name"));
+    return names;
+}
+
+// Makes a file unwritable even for the super-user (or writable again).
+bool setImmutable(const QString &path, bool immutable)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    QProcess chattr;
+    chattr.setStandardOutputFile(QProcess::nullDevice());
+    chattr.setStandardErrorFile(QProcess::nullDevice());
+    chattr.start(QStringLiteral("chattr"), {immutable ? QStringLiteral("+i") : QStringLiteral("-i"), path});
+    return chattr.waitForFinished() && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void completeDatabase();
+    void searchTableEmptiedAtStart();
+    void missingDatabaseFile();
+    void databaseThatCannotBeOpened();
+    void databaseThatCannotBeWritten();
+    void aboutBoxReused();
+    void centringArithmetic_data();
+    void centringArithmetic();
+    void bandsKeepTheirChildCentred();
+
+    void settingsAbsentReadFalse();
+    void settingsStoredForms_data();
+    void settingsStoredForms();
+    void settingWritesOneAndLeavesTheOther();
+    void settingsReadAfresh();
+};
+
+void TestStartup::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestStartup::cleanup()
+{
+    const QString path = testsupport::programDatabasePath();
+    setImmutable(path, false);
+    if (QFileInfo(path).isDir())
+        QDir(path).removeRecursively();
+    testsupport::removeProgramDatabase();
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane")).clear();
+}
+
+void TestStartup::completeDatabase()
+{
+    Fixture db(Fixture::Place::BesideProgram);
+    ScriptedPlatform platform;
+    Program program;
+
+    QVERIFY(platform.messages.isEmpty());
+    QVERIFY(platform.errors.isEmpty());
+    QCOMPARE(program.main->windowTitle(), QStringLiteral("Korvane - 1.0"));
+    auto *pages = program.find<QTabWidget>("RzPageControlViews");
+    QCOMPARE(pages->tabPosition(), QTabWidget::South);
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("TabSheetPlanner"));
+    const QStringList captions = {"Planner View", "Spreadsheet View", "Coverage View", "Search View"};
+    QCOMPARE(pages->count(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(pages->tabText(i), captions[i]);
+
+    // Of the planner toolbar only "ABOUT" is enabled.
+    const QList<QWidget *> toolbar = program.find<QWidget>("RzPanelToolBar")->findChildren<QWidget *>(
+        QString(), Qt::FindDirectChildrenOnly);
+    int enabled = 0;
+    for (QWidget *w : toolbar) {
+        if (!qobject_cast<QAbstractButton *>(w))
+            continue;
+        if (w->isEnabled()) {
+            ++enabled;
+            QCOMPARE(w->objectName(), QStringLiteral("BitBtnAbout"));
+        } else {
+            QVERIFY2(!w->toolTip().isEmpty(), qPrintable(w->objectName()));
+        }
+    }
+    QCOMPARE(enabled, 1);
+    QCOMPARE(program.find<QToolButton>("BitBtnAbout")->text(), QStringLiteral("ABOUT"));
+    QVERIFY(program.find<QToolButton>("SpeedButtonFit")->isCheckable());
+    QVERIFY(!program.find<QToolButton>("SpeedButtonFit")->isChecked());
+
+    const struct { const char *name; const char *text; bool shown; } links[] = {
+        {"RzLabelLoadExistingPlan", "Load Existing Plan", true},
+        {"RzLabelCreateNewPlan", "Create New Plan", true},
+        {"RzLabelCopyPlan", "Copy Plan", false},
+        {"RzLabelDeletePlan", "Delete Plan", false},
+    };
+    for (const auto &link : links) {
+        auto *label = program.find<QLabel>(link.name);
+        QCOMPARE(label->text(), QLatin1String(link.text));
+        QCOMPARE(!label->isHidden(), link.shown);
+        QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    QVERIFY(!program.find<QWidget>("RzPanelSpreadsheetToolbar")->isEnabled());
+    QVERIFY(!program.find<QWidget>("RzButtonAddMissing")->isEnabled());
+    auto *search = program.find<QLineEdit>("cxButtonEditAllEventsSearchText");
+    QVERIFY(search->isEnabled());
+    QVERIFY(search->text().isEmpty());
+    QCOMPARE(search->placeholderText(), QStringLiteral("Search all data..."));
+    QCOMPARE(search->width(), 601);
+}
+
+void TestStartup::searchTableEmptiedAtStart()
+{
+    Fixture db(Fixture::Place::BesideProgram);
+    db.exec(QStringLiteral("CREATE VIRTUAL TABLE search_database USING FTS5(object_id, source_table, source_column, "
+                           "search_result); INSERT INTO search_database VALUES ('a', 'Plan', 'Name', 'left over');"));
+    ScriptedPlatform platform;
+    Program program;
+    QVERIFY(platform.messages.isEmpty());
+    QCOMPARE(db.count(QStringLiteral("search_database")), 0);
+}
+
+void TestStartup::missingDatabaseFile()
+{
+    testsupport::removeProgramDatabase();
+    ScriptedPlatform platform;
+    {
+        Program program;
+        QCOMPARE(platform.messages, QStringList{DatabaseMessage});
+        QVERIFY(platform.errors.isEmpty());
+        QCOMPARE(program.find<QComboBox>("RzComboBoxGroup")->count(), 0);
+        QCOMPARE(program.find<QComboBox>("RzComboBoxPlan")->count(), 0);
+        QCOMPARE(program.find<QTabWidget>("RzPageControlViews")->currentIndex(), 0);
+    }
+    QVERIFY(QFileInfo::exists(testsupport::programDatabasePath()));
+    QCOMPARE(tablesOf(testsupport::programDatabasePath()), QStringList{"search_database"});
+}
+
+void TestStartup::databaseThatCannotBeOpened()
+{
+    // A folder in the place of the file: opening it fails.
+    QVERIFY(QDir().mkpath(testsupport::programDatabasePath()));
+    ScriptedPlatform platform;
+    Program program;
+    QCOMPARE(platform.messages, QStringList{DatabaseMessage});
+    QCOMPARE(program.find<QComboBox>("RzComboBoxPlan")->count(), 0);
+    QVERIFY(!program.main->FDConnection.isOpen());
+
+    // Every later database action fails with the message, and nothing crashes.
+    platform.clearRecords();
+    store::Query q(QStringLiteral("SELECT * FROM emulation_plan;"), &program.main->FDConnection);
+    QVERIFY_THROWS_EXCEPTION(store::DatabaseError, q.open());
+    QCOMPARE(platform.messages, QStringList{DatabaseMessage});
+}
+
+void TestStartup::databaseThatCannotBeWritten()
+{
+    Fixture db(Fixture::Place::BesideProgram);
+    db.exec(QStringLiteral("CREATE VIRTUAL TABLE search_database USING FTS5(object_id, source_table, source_column, "
+                           "search_result); INSERT INTO search_database VALUES ('a', 'Plan', 'Name', 'kept');"));
+    db.closeConnection();
+    if (!setImmutable(db.path(), true))
+        QSKIP("this file system cannot make a file read-only for the super-user");
+
+    ScriptedPlatform platform;
+    {
+        Program program;
+        // Emptying the search table fails: one message, and the steps after it are skipped.
+        QCOMPARE(platform.messages, QStringList{DatabaseMessage});
+        QCOMPARE(program.find<QComboBox>("RzComboBoxPlan")->count(), 0);
+    }
+    setImmutable(db.path(), false);
+    QCOMPARE(db.count(QStringLiteral("search_database")), 1);
+}
+
+void TestStartup::aboutBoxReused()
+{
+    Fixture db(Fixture::Place::BesideProgram);
+    ScriptedPlatform platform;
+    Program program;
+    QList<QDialog *> shown;
+    for (int i = 0; i < 2; ++i) {
+        platform.onModal([&](QDialog &dialog) {
+            shown << &dialog;
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("About"));
+            QCOMPARE(dialog.size(), QSize(507, 114));
+            auto *label = dialog.findChild<QLabel *>(QStringLiteral("HTMLabelAbout"));
+            QVERIFY(label && label->text().contains(QStringLiteral("Korvane (1.1)")));
+            QVERIFY(label->text().contains(QStringLiteral("#C63F1F")));
+            auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("ButtonOk"));
+            QCOMPARE(ok->text(), QStringLiteral("&Ok"));
+            QTest::mouseClick(ok, Qt::LeftButton);
+            QVERIFY(!dialog.isVisible());
+        });
+        QTest::mouseClick(program.find<QToolButton>("BitBtnAbout"), Qt::LeftButton);
+    }
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0], static_cast<QDialog *>(AboutForm));
+    QCOMPARE(shown[1], shown[0]);
+    QVERIFY(platform.errors.isEmpty());
+}
+
+void TestStartup::centringArithmetic_data()
+{
+    QTest::addColumn<QRect>("alignRect");
+    QTest::addColumn<QSize>("child");
+    QTest::addColumn<QPoint>("position");
+    QTest::newRow("smaller") << QRect(0, 0, 1000, 40) << QSize(601, 26) << QPoint(199, 7);
+    QTest::newRow("equal") << QRect(0, 0, 300, 28) << QSize(300, 28) << QPoint(0, 0);
+    QTest::newRow("larger: overlaps both edges") << QRect(0, 0, 500, 20) << QSize(601, 26) << QPoint(-50, -3);
+    QTest::newRow("odd sizes truncate toward zero") << QRect(0, 0, 7, 7) << QSize(4, 10) << QPoint(1, -1);
+    QTest::newRow("offset rectangle") << QRect(5, 10, 100, 50) << QSize(50, 20) << QPoint(30, 25);
+}
+
+void TestStartup::centringArithmetic()
+{
+    QFETCH(QRect, alignRect);
+    QFETCH(QSize, child);
+    QFETCH(QPoint, position);
+    int left = 0, top = 0;
+    centreControl(alignRect, child, left, top);
+    QCOMPARE(QPoint(left, top), position);
+}
+
+void TestStartup::bandsKeepTheirChildCentred()
+{
+    Fixture db(Fixture::Place::BesideProgram);
+    ScriptedPlatform platform;
+    Program program;
+    program.main->show();
+    program.find<QTabWidget>("RzPageControlViews")->setCurrentIndex(3);
+    auto *band = program.find<QWidget>("PanelSearchAllEvents");
+    auto *box = program.find<QWidget>("cxButtonEditAllEventsSearchText");
+    for (int width : {1187, 900, 401}) {
+        program.main->resize(width, 703);
+        QCoreApplication::processEvents();
+        QCOMPARE(box->x(), (band->contentsRect().width() - box->width()) / 2);
+        QCOMPARE(box->y(), (band->contentsRect().height() - box->height()) / 2);
+    }
+}
+
+void TestStartup::settingsAbsentReadFalse()
+{
+    TSharedResourcesModule settings;
+    QVERIFY(!settings.DontPromptPlanCopy());
+    QVERIFY(!settings.DontPromptTestCopy());
+}
+
+void TestStartup::settingsStoredForms_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("reads");
+    QTest::newRow("string 1") << QVariant(QStringLiteral("1")) << true;
+    QTest::newRow("string 0") << QVariant(QStringLiteral("0")) << false;
+    QTest::newRow("integer 1") << QVariant(1) << true;
+    QTest::newRow("integer 7") << QVariant(7) << true;
+    QTest::newRow("word yes") << QVariant(QStringLiteral("yes")) << false;
+    QTest::newRow("empty") << QVariant(QString()) << false;
+}
+
+void TestStartup::settingsStoredForms()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, reads);
+    {
+        QSettings other(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane"));
+        other.setValue(QStringLiteral("Korvane/DontPromptTestCopy"), stored);
+    }
+    TSharedResourcesModule settings;
+    QCOMPARE(settings.DontPromptTestCopy(), reads);
+}
+
+void TestStartup::settingWritesOneAndLeavesTheOther()
+{
+    TSharedResourcesModule settings;
+    settings.setDontPromptTestCopy(true);
+    QSettings stored(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane"));
+    QCOMPARE(stored.value(QStringLiteral("Korvane/DontPromptTestCopy")).toString(), QStringLiteral("1"));
+    QVERIFY(!stored.contains(QStringLiteral("Korvane/DontPromptPlanCopy")));
+    QVERIFY(settings.DontPromptTestCopy());
+    QVERIFY(!settings.DontPromptPlanCopy());
+    // Also after a restart: a new store reads what was written.
+    TSharedResourcesModule restarted;
+    QVERIFY(restarted.DontPromptTestCopy());
+    settings.setDontPromptTestCopy(false);
+    QCOMPARE(QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane"))
+                 .value(QStringLiteral("Korvane/DontPromptTestCopy"))
+                 .toString(),
+             QStringLiteral("0"));
+}
+
+void TestStartup::settingsReadAfresh()
+{
+    TSharedResourcesModule settings;
+    QVERIFY(!settings.DontPromptPlanCopy());
+    // Another program writes the file meanwhile.
+    QSettings other(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane"));
+    const QString file = other.fileName();
+    QTest::qWait(1100); // the file's modification time must move on
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[Korvane]\nDontPromptPlanCopy=1\n");
+    f.close();
+    QVERIFY(settings.DontPromptPlanCopy());
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,98 @@
+#include "widgets/RankListBox.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+RankListBox::RankListBox(QWidget *parent)
+    : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragEnabled(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setUniformItemSizes(true);
+}
+
+void RankListBox::moveItem(int from, int to)
+{
+    if (from < 0 || from >= count())
+        return;
+    to = std::clamp(to, 0, count() - 1);
+    if (from != to) {
+        QListWidgetItem *item = takeItem(from);
+        insertItem(to, item);
+        emit itemMoved(from, to);
+    }
+    setCurrentRow(to);
+}
+
+int RankListBox::targetRowAt(const QPoint &position) const
+{
+    const QModelIndex index = indexAt(position);
+    if (index.isValid())
+        return index.row();
+    // Below the last item (or above the first): the nearest end.
+    return position.y() < 0 ? 0 : count() - 1;
+}
+
+void RankListBox::mousePressEvent(QMouseEvent *event)
+{
+    QListWidget::mousePressEvent(event);
+    m_dragRow = -1;
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid()) {
+            m_dragRow = index.row();
+            setCurrentRow(m_dragRow);
+        }
+    }
+}
+
+void RankListBox::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragRow >= 0 && (event->buttons() & Qt::LeftButton)) {
+        const int target = targetRowAt(event->position().toPoint());
+        if (target != m_dragRow) {
+            moveItem(m_dragRow, target);
+            m_dragRow = target;
+        }
+        return;
+    }
+    QListWidget::mouseMoveEvent(event);
+}
+
+void RankListBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool chosen = m_dragRow >= 0;
+    m_dragRow = -1;
+    QListWidget::mouseReleaseEvent(event);
+    if (chosen || currentItem())
+        emit itemClicked();
+}
+
+void RankListBox::keyPressEvent(QKeyEvent *event)
+{
+    const int row = currentRow();
+    if ((event->modifiers() & Qt::ShiftModifier) && row >= 0) {
+        switch (event->key()) {
+        case Qt::Key_Up:
+            moveItem(row, row - 1);
+            return;
+        case Qt::Key_Down:
+            moveItem(row, row + 1);
+            return;
+        case Qt::Key_Home:
+            moveItem(row, 0);
+            return;
+        case Qt::Key_End:
+            moveItem(row, count() - 1);
+            return;
+        default:
+            break;
+        }
+    }
+    QListWidget::keyPressEvent(event);
+    if (currentItem() && currentRow() != row)
+        emit itemClicked();
+}
