@@ -1,5 +1,6 @@
 #include "planner/MainUnit.h"
 
+#include "planner/AddTestingGuidelineUnit.h"
 #include "planner/SearchResultsModel.h"
 #include "platform/Platform.h"
 #include "store/Transaction.h"
@@ -121,8 +122,16 @@ void TMainForm::cxGridDBTableViewSearchRefPropertiesStartClick(int ARecord)
         FDQueryGetGuideline.bind(QStringLiteral("ID"), objectId);
         FDQueryGetGuideline.open();
         const QString name = FDQueryGetGuideline.field(QStringLiteral("name"));
+        // Read-only: without its buttons the editor closes only by its close
+        // box, which cancels.
+        std::unique_ptr<TAddTestingGuidelineForm> editor = std::make_unique<TAddTestingGuidelineForm>(this);
+        editor->FConnectionObj = &FDConnection;
+        if (QWidget *buttons = editor->findChild<QWidget *>(QStringLiteral("PanelActionButtons")))
+            buttons->hide();
+        editor->Setup(false, objectId, name, FEmulationPlanID, FEmulationPlanName, 0);
+        editor->setWindowTitle(editor->windowTitle() + QStringLiteral(" <READ ONLY>"));
         FDQueryGetGuideline.close();
-        (void)name; // opened read-only in the test editor
+        platform::execModal(*editor);
     } else if (source == QString::fromUtf8("ATTACK™ Technique") || source == QString::fromUtf8("ATTACK™ Reference")) {
         platform::Browser::open(objectId);
     } else if (source == QString::fromUtf8("ATOMIC™ Test")) {

@@ -76,8 +76,8 @@ INSERT INTO emulation_plan (id, name) VALUES ('plan-without-prefix', 'Odd plan')
 
 INSERT INTO testing_guideline VALUES ('%PLAN%', '%TEST%', 'Test T1059', 'Test desc T1059', 'fw T1059',
   'impl T1059', 'res T1059', 'ioc T1059', 'lessons T1059', 'false', 'false', '1', '#A6CAF0');
-INSERT INTO testing_guideline (fk_emulation_plan_id, id, name, framework)
-  VALUES ('%PLAN%', '%TEST2%', 'Second test', '');
+INSERT INTO testing_guideline (fk_emulation_plan_id, id, name, framework, order_no, marked_color)
+  VALUES ('%PLAN%', '%TEST2%', 'Second test', '', '2', '#A6CAF0');
 INSERT INTO testing_guideline (fk_emulation_plan_id, id, name) VALUES ('%PLAN%', '', 'Idless test');
 
 INSERT INTO testing_guideline_tags VALUES ('%TEST%', 'tag T1059', '#FF0000', 'db-key--1');
@@ -277,6 +277,8 @@ private slots:
     void failingStatementLeavesGridEmpty();
     void opening_data();
     void opening();
+    void openingTestReadOnly_data();
+    void openingTestReadOnly();
     void grouping_data();
     void grouping();
     void groupingKeepsTrailingBlankApart();
@@ -467,6 +469,53 @@ void TestSearch::opening()
     QVERIFY(w.platform.messages.isEmpty());
     QVERIFY(w.platform.errors.isEmpty());
     // Opening changes nothing in the results.
+    QCOMPARE(w.fixture.count("search_database"), w.rows().size());
+}
+
+void TestSearch::openingTestReadOnly_data()
+{
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("name");
+    // No plan is loaded in the planner view in either case.
+    QTest::newRow("tag of the test") << "tag" << "Tag" << "Tag Text" << "tag T1059" << "Test T1059";
+    QTest::newRow("test field") << "lessons" << "Test" << "Lessons Learned" << "lessons T1059" << "Test T1059";
+    QTest::newRow("tag of another test") << "padded" << "Tag" << "Tag Text" << " padded" << "Second test";
+}
+
+void TestSearch::openingTestReadOnly()
+{
+    QFETCH(QString, term);
+    QFETCH(QString, source);
+    QFETCH(QString, field);
+    QFETCH(QString, content);
+    QFETCH(QString, name);
+    Window w;
+    w.search(term);
+    const QString before = w.fixture.scalar("SELECT group_concat(id || name || ifnull(description, ''), '|') FROM testing_guideline");
+
+    QString title, shownName;
+    bool buttonsShown = true;
+    w.platform.onModal([&](QDialog &dialog) {
+        title = dialog.windowTitle();
+        buttonsShown = dialog.findChild<QWidget *>("PanelActionButtons")->isVisible();
+        shownName = dialog.findChild<QLineEdit *>("RzEditName")->text();
+        dialog.reject(); // the close box: the only way out
+    });
+    QVERIFY(w.clickLink(source, field, content));
+    QCOMPARE(w.platform.modalDialogs.size(), 1);
+    QCOMPARE(title, "Edit Testing Guideline (" + name + ") <READ ONLY>");
+    QVERIFY(!buttonsShown);
+    QCOMPARE(shownName, name);
+    QVERIFY(w.platform.messages.isEmpty());
+    QVERIFY(w.platform.errors.isEmpty());
+    QVERIFY(w.platform.openedAddresses.isEmpty());
+    // Nothing was written and the results stay.
+    QCOMPARE(w.fixture.scalar("SELECT group_concat(id || name || ifnull(description, ''), '|') FROM testing_guideline"),
+             before);
+    QCOMPARE(w.fixture.count("testing_guideline_tags"), 6);
     QCOMPARE(w.fixture.count("search_database"), w.rows().size());
 }
 
