@@ -3,17 +3,23 @@
 #include "store/Connection.h"
 #include "store/Query.h"
 #include "store/Statements.h"
+#include "planner/SpreadsheetExport.h"
+#include "planner/SpreadsheetModel.h"
 
 #include <QMainWindow>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TMainForm;
 }
 
 class CenteringPanel;
+class GridCellDelegate;
+class AutoHeightRows;
+class EmptyGridText;
 
 // The main window: the four views on tabs, the one database connection and
 // every statement component of the window. Its implementation is split by
@@ -88,6 +94,28 @@ private:
     // ---- tests grid (MainUnitSpreadsheet.cpp) -------------------------------
     void setupSpreadsheet();
     void RefreshSpreadsheet(const QString &PlanID);
+    void BitBtnRefreshSpreadsheetClick();
+    void cxCheckComboBoxViewOptionsPropertiesChange();
+    void cxGridSpreadsheetDBTableViewTestsNameStylesGetContentStyle(
+        int ARecordIndex, std::optional<SpreadsheetModel::NameStyle> &AStyle);
+    void cxGridSpreadsheetDBTableViewTestsTechniqueGetDataText(int ARecordIndex, QString &AText);
+    void cxGridSpreadsheetDBTableViewTestsTagGetDataText(int ARecordIndex, QString &AText);
+    void BitBtnExportGridToExcelClick();
+    void BitBtnExportGridToHTMLClick();
+    // The grid as shown (shown columns in their order, every row), for the exports.
+    SpreadsheetExport::Table spreadsheetExportTable() const;
+    // The save dialog, then the path with the export's extension; empty when cancelled.
+    QString chooseSpreadsheetExportPath(const QString &title, const QString &filter, const QString &extension);
+
+    store::Query FDQuerySpreadsheetTests{QString::fromUtf8(Statements::MainForm::FDQuerySpreadsheetTests), &FDConnection};
+    store::Query FDQueryGetATTACKList{QString::fromUtf8(Statements::Shared::GetATTACKList), &FDConnection};
+    store::Query FDQueryGetTags{QString::fromUtf8(Statements::Shared::GetTags), &FDConnection};
+    // The grid's rows with their technique and tag texts and name-cell styles,
+    // made afresh (the old ones dropped) at every reload.
+    SpreadsheetModel *cxGridSpreadsheetDBTableViewTests = nullptr;
+    GridCellDelegate *cxGridSpreadsheetCells = nullptr;
+    AutoHeightRows *cxGridSpreadsheetRowHeights = nullptr;
+    EmptyGridText *cxGridSpreadsheetEmptyText = nullptr;
 
     // ---- coverage view (MainUnitCoverage.cpp) -------------------------------
     void setupCoverage();

@@ -28,6 +28,7 @@ void Connection::open(const QString &path)
         fail(message, rc);
     }
     m_db = db;
+    ++m_generation;
     sqlite3_busy_timeout(m_db, BusyTimeoutMs);
     sqlite3_extended_result_codes(m_db, 1);
 }
@@ -46,6 +47,7 @@ void Connection::close()
     finalizeAll();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    ++m_generation;
 }
 
 void Connection::fail(const QString &message, int code)

@@ -38,6 +38,9 @@ public:
     void exec(const QString &sql);
 
     sqlite3 *handle() const { return m_db; }
+    // Changes every time the connection is opened or closed, so that
+    // statements prepared on it can tell whether they are still valid.
+    quint64 generation() const { return m_generation; }
 
     // Reports a failure through the hook and throws it.
     [[noreturn]] void fail(const QString &message, int code);
@@ -61,6 +64,7 @@ private:
     QString m_path;
     ErrorHook m_hook;
     QHash<QByteArray, Prepared> m_cache;
+    quint64 m_generation = 1;
 };
 
 } // namespace store

@@ -89,7 +89,9 @@ void Query::clearBindings()
 void Query::close()
 {
     m_open = false;
-    m_rows.clear();
+    m_cells.clear();
+    m_cellEnds.clear();
+    m_rowCount = 0;
     m_current = 0;
 }
 
@@ -113,16 +115,28 @@ void Query::run(bool collectRows)
         throw DatabaseError(QStringLiteral("Query has no connection"), SQLITE_MISUSE);
     Connection &connection = *m_connection;
 
-    // UTF-8 copies of the values, made once for every statement of the text.
-    if (collectRows) {
+    // The result's columns are named afresh unless the statements are the
+    // very ones that named them.
+    if (collectRows && m_preparedFor != connection.generation())
         m_columns.clear();
-        m_columnIndex.clear();
-    }
+    m_columnsSeen = false;
+
+    // UTF-8 copies of the values, made once for every statement of the text.
     std::vector<QByteArray> values;
     values.reserve(size_t(m_values.size()));
     for (const QString &v : std::as_const(m_values))
         values.push_back(v.toUtf8());
 
+    if (m_preparedFor == connection.generation()) {
+        for (sqlite3_stmt *stmt : m_statements)
+            step(connection, stmt, values, collectRows);
+        return;
+    }
+
+    // First run on this connection: prepare each statement as its turn comes
+    // (a later one may need what an earlier one creates), keeping them for the
+    // runs after.
+    m_statements.clear();
     int offset = 0;
     while (offset < m_utf8.size()) {
         int tail = 0;
@@ -130,62 +144,85 @@ void Query::run(bool collectRows)
         offset = tail;
         if (!stmt)
             continue; // blanks or a comment between two statements
+        m_statements.push_back(stmt);
+        step(connection, stmt, values, collectRows);
+    }
+    m_preparedFor = connection.generation();
+}
 
-        const int count = sqlite3_bind_parameter_count(stmt);
-        for (int p = 1; p <= count; ++p) {
-            const char *rawName = sqlite3_bind_parameter_name(stmt, p);
-            int index = -1;
-            if (rawName && rawName[0] != '\0') {
-                const QString name = QString::fromUtf8(rawName + 1);
-                for (qsizetype i = 0; i < m_params.size(); ++i) {
-                    if (m_params[i].compare(name, Qt::CaseInsensitive) == 0) {
-                        index = int(i);
-                        break;
-                    }
+void Query::step(Connection &connection, sqlite3_stmt *stmt, const std::vector<QByteArray> &values, bool collectRows)
+{
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int p = 1; p <= count; ++p) {
+        const char *rawName = sqlite3_bind_parameter_name(stmt, p);
+        int index = -1;
+        if (rawName && rawName[0] != '\0') {
+            const QLatin1StringView name(rawName + 1);
+            for (qsizetype i = 0; i < m_params.size(); ++i) {
+                if (m_params[i].compare(name, Qt::CaseInsensitive) == 0) {
+                    index = int(i);
+                    break;
                 }
             }
-            const QByteArray &v = index >= 0 ? values[size_t(index)] : QByteArray();
-            sqlite3_bind_text(stmt, p, v.constData() ? v.constData() : "", int(v.size()), SQLITE_STATIC);
         }
+        const QByteArray &v = index >= 0 ? values[size_t(index)] : QByteArray();
+        sqlite3_bind_text(stmt, p, v.constData() ? v.constData() : "", int(v.size()), SQLITE_STATIC);
+    }
 
-        const int columns = sqlite3_column_count(stmt);
-        if (collectRows && m_columns.isEmpty() && columns > 0) {
-            for (int c = 0; c < columns; ++c) {
-                const QString name = QString::fromUtf8(sqlite3_column_name(stmt, c));
-                m_columns.append(name);
-                m_columnIndex.insert(name.toLower(), c);
-            }
+    const int columns = sqlite3_column_count(stmt);
+    // The rows of the first statement that returns columns are the result.
+    const bool keepRows = collectRows && !m_columnsSeen && columns > 0;
+    if (keepRows) {
+        m_columnsSeen = true;
+        if (m_columns.size() != columns) {
+            m_columns.clear();
+            for (int c = 0; c < columns; ++c)
+                m_columns.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
         }
+    }
 
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            if (!collectRows)
-                continue;
-            std::vector<QString> row;
-            row.reserve(size_t(columns));
-            for (int c = 0; c < columns; ++c) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-                row.push_back(text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)) : QString());
-            }
-            m_rows.push_back(std::move(row));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (!keepRows)
+            continue;
+        for (int c = 0; c < columns; ++c) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+            if (text)
+                m_cells.append(text, sqlite3_column_bytes(stmt, c));
+            m_cellEnds.push_back(m_cells.size());
         }
-        if (rc != SQLITE_DONE) {
-            // Read the message before reset() can replace it.
-            const QString message = QString::fromUtf8(sqlite3_errmsg(connection.handle()));
-            const int code = sqlite3_extended_errcode(connection.handle());
-            sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
-            m_rows.clear();
-            connection.fail(message, code);
-        }
+        ++m_rowCount;
+    }
+    if (rc != SQLITE_DONE) {
+        // Read the message before reset() can replace it.
+        const QString message = QString::fromUtf8(sqlite3_errmsg(connection.handle()));
+        const int code = sqlite3_extended_errcode(connection.handle());
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
+        m_cells.clear();
+        m_cellEnds.clear();
+        m_rowCount = 0;
+        connection.fail(message, code);
     }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+}
+
+QString Query::value(int row, int column) const
+{
+    const size_t cell = size_t(row) * size_t(m_columns.size()) + size_t(column);
+    if (row < 0 || row >= m_rowCount || column < 0 || column >= m_columns.size())
+        return QString();
+    const qsizetype begin = cell == 0 ? 0 : m_cellEnds[cell - 1];
+    return QString::fromUtf8(m_cells.constData() + begin, m_cellEnds[cell] - begin);
 }
 
 int Query::fieldIndex(const QString &name) const
 {
-    return m_columnIndex.value(name.toLower(), -1);
+    for (qsizetype c = 0; c < m_columns.size(); ++c)
+        if (m_columns[c].compare(name, Qt::CaseInsensitive) == 0)
+            return int(c);
+    return -1;
 }
 
 QString Query::field(const QString &name) const
@@ -193,7 +230,7 @@ QString Query::field(const QString &name) const
     const int column = fieldIndex(name);
     if (column < 0 || eof())
         return QString();
-    return m_rows[size_t(m_current)][size_t(column)];
+    return value(m_current, column);
 }
 
 } // namespace store

@@ -37,7 +37,7 @@ public:
     // Runs every statement of the text, in turn, with the same values.
     void execSQL();
 
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const { return m_rowCount; }
     void first() { m_current = 0; }
     void next() { if (m_current < rowCount()) ++m_current; }
     bool eof() const { return m_current >= rowCount(); }
@@ -48,10 +48,11 @@ public:
     QString field(const QString &name) const;
     int fieldIndex(const QString &name) const;
     const QStringList &fieldNames() const { return m_columns; }
-    const QString &value(int row, int column) const { return m_rows[size_t(row)][size_t(column)]; }
+    QString value(int row, int column) const;
 
 private:
     void run(bool collectRows);
+    void step(Connection &connection, sqlite3_stmt *stmt, const std::vector<QByteArray> &values, bool collectRows);
 
     QString m_sql;
     QByteArray m_utf8;
@@ -61,9 +62,18 @@ private:
 
     bool m_open = false;
     QStringList m_columns;
-    QHash<QString, int> m_columnIndex;
-    std::vector<std::vector<QString>> m_rows;
+    bool m_columnsSeen = false;
+    // Every cell of the result as UTF-8, one after the other; a cell's text
+    // is decoded only when it is read.
+    QByteArray m_cells;
+    std::vector<qsizetype> m_cellEnds;
+    int m_rowCount = 0;
     int m_current = 0;
+
+    // The prepared statements of the text, kept while the connection stays
+    // the one they were made on.
+    std::vector<sqlite3_stmt *> m_statements;
+    quint64 m_preparedFor = 0;
 };
 
 } // namespace store

@@ -1,0 +1,264 @@
+#include "planner/SpreadsheetExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace SpreadsheetExport {
+
+namespace {
+
+// Excel holds at most this many characters in a cell.
+constexpr int CellTextLimit = 32767;
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+QString displayPath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Characters that neither XML nor the workbook can hold (control characters
+// other than TAB and the line breaks) become U+FFFD.
+QString printable(QString text)
+{
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF)
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
+QStringList lines(const QString &text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t.split(QLatin1Char('\n'));
+}
+
+QString escaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QStringLiteral("&amp;"); break;
+        case '<': out += QStringLiteral("&lt;"); break;
+        case '>': out += QStringLiteral("&gt;"); break;
+        case '"': out += QStringLiteral("&quot;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString cssColor(const QColor &color)
+{
+    return color.name(QColor::HexRgb).toUpper();
+}
+
+lxw_color_t workbookColor(const QColor &color)
+{
+    // The library reads 0 as "no colour"; black has a value of its own.
+    const lxw_color_t rgb = color.rgb() & 0xFFFFFFu;
+    return rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : rgb;
+}
+
+// The cell text as the workbook holds it: line feeds only, within the limit.
+QByteArray workbookText(const QString &text)
+{
+    QString t = printable(lines(text).join(QLatin1Char('\n')));
+    if (t.size() > CellTextLimit) {
+        int cut = CellTextLimit;
+        if (t.at(cut - 1).isHighSurrogate())
+            --cut;
+        t.truncate(cut);
+    }
+    return t.toUtf8();
+}
+
+void check(lxw_error error)
+{
+    if (error != LXW_NO_ERROR)
+        fail(QStringLiteral("The workbook could not be written: %1").arg(QString::fromUtf8(lxw_strerror(error))));
+}
+
+} // namespace
+
+QString withExtension(const QString &path, const QString &extension)
+{
+    qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+#ifdef Q_OS_WIN
+    nameStart = std::max(nameStart, path.lastIndexOf(QLatin1Char('\\')) + 1);
+#endif
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot >= nameStart)
+        return path.left(dot) + extension;
+    return path + extension;
+}
+
+QByteArray htmlPage(const Table &table, const QString &title)
+{
+    QString html;
+    html.reserve(4096 + int(table.rows.size()) * 512);
+    html += QStringLiteral("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
+                           "<meta charset=\"utf-8\" />\n<title>");
+    html += escaped(printable(title));
+    html += QStringLiteral("</title>\n<style>\n");
+    html += QStringLiteral("table { border-collapse: collapse; table-layout: fixed; font-family: \"%1\", sans-serif;"
+                           " font-size: %2pt; }\n")
+                .arg(escaped(table.fontFamily))
+                .arg(table.fontPoints);
+    html += QStringLiteral("th, td { border: 1px solid %1; padding: 2px 3px; text-align: left; vertical-align: top;"
+                           " white-space: pre-wrap; overflow-wrap: break-word; }\n")
+                .arg(cssColor(table.lineColor));
+    html += QStringLiteral("th { background-color: %1; color: %2; font-weight: bold; }\n")
+                .arg(cssColor(table.headerBackground), cssColor(table.headerText));
+    html += QStringLiteral("td { background-color: %1; color: %2; }\n")
+                .arg(cssColor(table.cellBackground), cssColor(table.cellText));
+    html += QStringLiteral("</style>\n</head>\n<body>\n<table>\n<colgroup>");
+    for (qsizetype c = 0; c < table.captions.size(); ++c)
+        html += QStringLiteral("<col style=\"width: %1px\" />").arg(c < table.widths.size() ? table.widths[c] : 64);
+    html += QStringLiteral("</colgroup>\n<thead>\n<tr>");
+    for (const QString &caption : table.captions)
+        html += QStringLiteral("<th>") + escaped(printable(caption)) + QStringLiteral("</th>");
+    html += QStringLiteral("</tr>\n</thead>\n<tbody>\n");
+    for (const auto &row : table.rows) {
+        html += QStringLiteral("<tr>");
+        for (const Cell &cell : row) {
+            QStringList style;
+            if (cell.background)
+                style << QStringLiteral("background-color: ") + cssColor(*cell.background);
+            if (cell.foreground)
+                style << QStringLiteral("color: ") + cssColor(*cell.foreground);
+            html += style.isEmpty() ? QStringLiteral("<td>")
+                                    : QStringLiteral("<td style=\"") + style.join(QStringLiteral("; ")) + QStringLiteral("\">");
+            QStringList parts;
+            for (const QString &line : lines(printable(cell.text)))
+                parts << escaped(line);
+            html += parts.join(QStringLiteral("<br />"));
+            html += QStringLiteral("</td>");
+        }
+        html += QStringLiteral("</tr>\n");
+    }
+    html += QStringLiteral("</tbody>\n</table>\n</body>\n</html>\n");
+    return html.toUtf8();
+}
+
+void writeHtml(const QString &path, const Table &table)
+{
+    writeFileReplacing(path, htmlPage(table, QFileInfo(path).completeBaseName()));
+}
+
+void writeXlsx(const QString &path, const Table &table)
+{
+    QTemporaryDir work;
+    if (!work.isValid())
+        fail(QStringLiteral("The workbook could not be written: no temporary folder (%1).").arg(work.errorString()));
+    const QByteArray workPath = QDir::toNativeSeparators(work.path()).toUtf8();
+    const QByteArray workbookPath = QDir::toNativeSeparators(work.filePath(QStringLiteral("grid.xlsx"))).toUtf8();
+
+    lxw_workbook_options options;
+    std::memset(&options, 0, sizeof options);
+    options.tmpdir = const_cast<char *>(workPath.constData());
+    lxw_workbook *workbook = workbook_new_opt(workbookPath.constData(), &options);
+    if (!workbook)
+        fail(QStringLiteral("The workbook could not be written."));
+
+    try {
+        lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+        if (!sheet)
+            fail(QStringLiteral("The workbook could not be written."));
+        const QByteArray fontName = table.fontFamily.toUtf8();
+        const auto baseFormat = [&](const QColor &background, const QColor &text) {
+            lxw_format *format = workbook_add_format(workbook);
+            format_set_font_name(format, fontName.constData());
+            format_set_font_size(format, table.fontPoints);
+            format_set_font_color(format, workbookColor(text));
+            format_set_bg_color(format, workbookColor(background));
+            format_set_pattern(format, LXW_PATTERN_SOLID);
+            format_set_border(format, LXW_BORDER_THIN);
+            format_set_border_color(format, workbookColor(table.lineColor));
+            format_set_align(format, LXW_ALIGN_VERTICAL_TOP);
+            format_set_text_wrap(format);
+            return format;
+        };
+        lxw_format *header = baseFormat(table.headerBackground, table.headerText);
+        format_set_bold(header);
+        lxw_format *plain = baseFormat(table.cellBackground, table.cellText);
+        QHash<quint64, lxw_format *> ownFormats;
+
+        for (qsizetype c = 0; c < table.captions.size(); ++c) {
+            const auto column = lxw_col_t(c);
+            if (c < table.widths.size() && table.widths[c] > 0)
+                check(worksheet_set_column_pixels(sheet, column, column, uint32_t(table.widths[c]), nullptr));
+            check(worksheet_write_string(sheet, 0, column, workbookText(table.captions[c]).constData(), header));
+        }
+        for (size_t r = 0; r < table.rows.size(); ++r) {
+            const auto &row = table.rows[r];
+            for (size_t c = 0; c < row.size(); ++c) {
+                const Cell &cell = row[c];
+                lxw_format *format = plain;
+                if (cell.background || cell.foreground) {
+                    const QColor background = cell.background.value_or(table.cellBackground);
+                    const QColor text = cell.foreground.value_or(table.cellText);
+                    const quint64 key = (quint64(background.rgb() & 0xFFFFFFu) << 32) | (text.rgb() & 0xFFFFFFu);
+                    format = ownFormats.value(key);
+                    if (!format) {
+                        format = baseFormat(background, text);
+                        ownFormats.insert(key, format);
+                    }
+                }
+                check(worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c),
+                                             workbookText(cell.text).constData(), format));
+            }
+        }
+    } catch (...) {
+        workbook_close(workbook);
+        throw;
+    }
+    check(workbook_close(workbook));
+
+    QFile written(QString::fromUtf8(workbookPath));
+    if (!written.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("The workbook could not be written: %1").arg(written.errorString()));
+    writeFileReplacing(path, written.readAll());
+}
+
+void writeFileReplacing(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        fail(QStringLiteral("Cannot write \"%1\": it is a folder.").arg(displayPath(path)));
+    if (info.exists() && !info.isWritable())
+        fail(QStringLiteral("Cannot write \"%1\": the file is read-only.").arg(displayPath(path)));
+    QSaveFile file(path);
+    // Unbuffered, so that a short write (a full disk) shows in what write()
+    // returns: a buffered flush may report a short write as success.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(QStringLiteral("Cannot write \"%1\": %2").arg(displayPath(path), file.errorString()));
+    if (file.write(bytes) != bytes.size()) {
+        const int error = errno;
+        const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(error);
+        file.cancelWriting();
+        fail(QStringLiteral("Cannot write \"%1\": %2").arg(displayPath(path), reason));
+    }
+    if (!file.commit())
+        fail(QStringLiteral("Cannot write \"%1\": %2").arg(displayPath(path), file.errorString()));
+}
+
+} // namespace SpreadsheetExport

@@ -1,0 +1,1020 @@
+#include "planner/AboutUnit.h"
+#include "planner/MainUnit.h"
+#include "planner/SharedResourcesUnit.h"
+#include "store/Query.h"
+#include "tests/support/Fixture.h"
+#include "tests/support/ScriptedPlatform.h"
+#include "widgets/CheckComboBox.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QXmlStreamReader>
+#include <QtTest>
+#include <QScrollBar>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using testsupport::Fixture;
+using testsupport::ScriptedPlatform;
+
+struct MainFormTestAccess
+{
+    static void setLoadedPlan(TMainForm &form, bool loaded, const QString &planId)
+    {
+        form.FPlanLoaded = loaded;
+        form.FEmulationPlanID = planId;
+    }
+    static void refresh(TMainForm &form, const QString &planId) { form.RefreshSpreadsheet(planId); }
+};
+
+namespace {
+
+const QString PlanId = QStringLiteral("emulation-plan--00000000-0000-0000-0000-000000000001");
+const QString OtherPlanId = QStringLiteral("emulation-plan--00000000-0000-0000-0000-000000000002");
+const QString DatabaseMessage = QStringLiteral("Something went wrong! Please contact ") + QStringLiteral(KORVANE_SUPPORT_CONTACT);
+
+QString testId(int n)
+{
+    return QStringLiteral("testing-guideline--00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0'));
+}
+
+QString techniqueObjectId(const QString &number)
+{
+    return QStringLiteral("attack-pattern--") + number;
+}
+
+// One test row; the fields not given are distinct texts of their own.
+struct TestRow
+{
+    int n = 1;
+    QString name = QString();
+    QString order = QString();
+    QString color = QStringLiteral("#A6CAF0");
+    QString plan = PlanId;
+    QString description = QString();
+};
+
+void insertTest(Fixture &db, const TestRow &t)
+{
+    store::Query q(QString::fromUtf8(Statements::Shared::InsertTestingGuideline), &db.connection());
+    const QString n = QString::number(t.n);
+    const QStringList values = {t.plan,
+                                testId(t.n),
+                                t.name.isNull() ? QStringLiteral("Test ") + n : t.name,
+                                t.description.isNull() ? QStringLiteral("Description ") + n : t.description,
+                                QStringLiteral("Framework ") + n,
+                                QStringLiteral("Implementation ") + n,
+                                QStringLiteral("Result ") + n,
+                                QStringLiteral("IOC ") + n,
+                                QStringLiteral("Lessons ") + n,
+                                QStringLiteral("false"),
+                                QStringLiteral("true"),
+                                t.order.isNull() ? n : t.order,
+                                t.color};
+    for (int i = 0; i < values.size(); ++i)
+        q.bind(i, values[i]);
+    q.execSQL();
+}
+
+// A technique object in the knowledge base.
+void insertTechnique(Fixture &db, const QString &number)
+{
+    store::Query q(QStringLiteral("INSERT INTO sdos_object (id, type, name) VALUES (:ID, 'attack-pattern', :NAME);"),
+                   &db.connection());
+    q.bind(0, techniqueObjectId(number));
+    q.bind(1, QStringLiteral("Technique ") + number);
+    q.execSQL();
+}
+
+void link(Fixture &db, int test, const QString &number)
+{
+    static int key = 0;
+    store::Query q(QString::fromUtf8(Statements::Shared::InsertTestingGuidelineTechniques), &db.connection());
+    q.bind(0, testId(test));
+    q.bind(1, techniqueObjectId(number));
+    q.bind(2, number);
+    q.bind(3, QStringLiteral("db-key--link-%1").arg(++key));
+    q.execSQL();
+}
+
+void tag(Fixture &db, int test, const QString &text)
+{
+    static int key = 0;
+    store::Query q(QString::fromUtf8(Statements::Shared::InsertTestingGuidelineTags), &db.connection());
+    q.bind(0, testId(test));
+    q.bind(1, text);
+    q.bind(2, QStringLiteral("#FF0000"));
+    q.bind(3, QStringLiteral("db-key--tag-%1").arg(++key));
+    q.execSQL();
+}
+
+// The three objects of start-up, made in the program's order, with the
+// plan loaded as the plan commands leave it (toolbar enabled).
+struct Program
+{
+    Program()
+    {
+        main = std::make_unique<TMainForm>();
+        MainForm = main.get();
+        about = std::make_unique<TAboutForm>();
+        AboutForm = about.get();
+        settings = std::make_unique<TSharedResourcesModule>();
+        SharedResourcesModule = settings.get();
+        grid = find<QTableView>("cxGridSpreadsheet");
+        options = find<CheckComboBox>("cxCheckComboBoxViewOptions");
+    }
+    ~Program()
+    {
+        SharedResourcesModule = nullptr;
+        AboutForm = nullptr;
+        MainForm = nullptr;
+    }
+    template<typename T> T *find(const char *name) const
+    {
+        T *widget = main->findChild<T *>(QLatin1String(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    void loadPlan(const QString &planId = PlanId)
+    {
+        MainFormTestAccess::setLoadedPlan(*main, true, planId);
+        auto *toolbar = find<QWidget>("RzPanelSpreadsheetToolbar");
+        toolbar->setEnabled(true);
+        for (QWidget *w : toolbar->findChildren<QWidget *>())
+            w->setEnabled(true);
+        click("BitBtnRefreshSpreadsheet");
+    }
+    void click(const char *button) { QTest::mouseClick(find<QToolButton>(button), Qt::LeftButton); }
+    void showGrid()
+    {
+        main->show();
+        find<QTabWidget>("RzPageControlViews")->setCurrentWidget(find<QWidget>("TabSheetExcel"));
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    }
+
+    int column(const QString &caption) const
+    {
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (grid->model()->headerData(c, Qt::Horizontal).toString() == caption)
+                return c;
+        qFatal("no column %s", qPrintable(caption));
+    }
+    QString text(int row, const QString &caption) const
+    {
+        return grid->model()->index(row, column(caption)).data().toString();
+    }
+    QStringList columnTexts(const QString &caption) const
+    {
+        QStringList texts;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            texts << text(r, caption);
+        return texts;
+    }
+    QStringList shownCaptions() const
+    {
+        QStringList captions;
+        const QHeaderView *header = grid->horizontalHeader();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int c = header->logicalIndex(visual);
+            if (!grid->isColumnHidden(c))
+                captions << grid->model()->headerData(c, Qt::Horizontal).toString();
+        }
+        return captions;
+    }
+
+    std::unique_ptr<TMainForm> main;
+    std::unique_ptr<TAboutForm> about;
+    std::unique_ptr<TSharedResourcesModule> settings;
+    QTableView *grid = nullptr;
+    CheckComboBox *options = nullptr;
+};
+
+const QStringList StartCaptions = {"Name", "Framework", "Description", "Implementation", "Techniques"};
+
+// ---- reading the exports back --------------------------------------------------
+
+QByteArray zipPart(const QString &zip, const QString &part)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, part});
+    if (!unzip.waitForFinished() || unzip.exitCode() != 0)
+        return {};
+    return unzip.readAllStandardOutput();
+}
+
+struct XlsxCell
+{
+    QString text;
+    QString fill; // ARGB of the solid fill, empty for none
+    QString fontColor;
+    bool bold = false;
+};
+
+// The first sheet of a workbook as rows of cells, with each cell's fill and font.
+struct Workbook
+{
+    explicit Workbook(const QString &path)
+    {
+        QStringList strings;
+        QXmlStreamReader sst(zipPart(path, QStringLiteral("xl/sharedStrings.xml")));
+        while (!sst.atEnd()) {
+            sst.readNext();
+            if (sst.isStartElement() && sst.name() == QLatin1String("si"))
+                strings << QString();
+            else if (sst.isStartElement() && sst.name() == QLatin1String("t"))
+                strings.last() += sst.readElementText();
+        }
+        sharedStrings = strings;
+
+        struct Font { QString color; bool bold = false; };
+        QList<Font> fonts;
+        QStringList fills;
+        QList<QPair<int, int>> xfs; // font, fill
+        QXmlStreamReader styles(zipPart(path, QStringLiteral("xl/styles.xml")));
+        QString section;
+        while (!styles.atEnd()) {
+            styles.readNext();
+            if (!styles.isStartElement())
+                continue;
+            const auto name = styles.name();
+            const auto attrs = styles.attributes();
+            if (name == QLatin1String("fonts") || name == QLatin1String("fills") || name == QLatin1String("cellXfs")
+                || name == QLatin1String("cellStyleXfs"))
+                section = name.toString();
+            else if (section == QLatin1String("fonts") && name == QLatin1String("font"))
+                fonts << Font{};
+            else if (section == QLatin1String("fonts") && name == QLatin1String("b"))
+                fonts.last().bold = true;
+            else if (section == QLatin1String("fonts") && name == QLatin1String("color"))
+                fonts.last().color = attrs.value(QLatin1String("rgb")).toString();
+            else if (section == QLatin1String("fills") && name == QLatin1String("fill"))
+                fills << QString();
+            else if (section == QLatin1String("fills") && name == QLatin1String("fgColor"))
+                fills.last() = attrs.value(QLatin1String("rgb")).toString();
+            else if (section == QLatin1String("cellXfs") && name == QLatin1String("xf"))
+                xfs << qMakePair(attrs.value(QLatin1String("fontId")).toInt(), attrs.value(QLatin1String("fillId")).toInt());
+        }
+
+        QXmlStreamReader sheet(zipPart(path, QStringLiteral("xl/worksheets/sheet1.xml")));
+        while (!sheet.atEnd()) {
+            sheet.readNext();
+            if (sheet.isStartElement() && sheet.name() == QLatin1String("row")) {
+                rows.append(QList<XlsxCell>());
+            } else if (sheet.isStartElement() && sheet.name() == QLatin1String("c")) {
+                const auto attrs = sheet.attributes();
+                const QString ref = attrs.value(QLatin1String("r")).toString();
+                int column = 0;
+                for (const QChar c : ref) {
+                    if (!c.isLetter())
+                        break;
+                    column = column * 26 + (c.unicode() - 'A' + 1);
+                }
+                XlsxCell cell;
+                const int xf = attrs.value(QLatin1String("s")).toInt();
+                if (xf < xfs.size()) {
+                    const auto [font, fill] = xfs[xf];
+                    cell.fill = fill < fills.size() ? fills[fill] : QString();
+                    cell.fontColor = font < fonts.size() ? fonts[font].color : QString();
+                    cell.bold = font < fonts.size() && fonts[font].bold;
+                }
+                const bool shared = attrs.value(QLatin1String("t")) == QLatin1String("s");
+                while (!(sheet.isEndElement() && sheet.name() == QLatin1String("c")) && !sheet.atEnd()) {
+                    sheet.readNext();
+                    if (sheet.isStartElement() && sheet.name() == QLatin1String("v")) {
+                        const QString v = sheet.readElementText();
+                        cell.text = shared ? strings.value(v.toInt()) : v;
+                    }
+                }
+                QList<XlsxCell> &row = rows.last();
+                while (row.size() < column - 1)
+                    row.append(XlsxCell{});
+                row.append(cell);
+            }
+        }
+        valid = !sheet.hasError() && !styles.hasError() && !sst.hasError() && !rows.isEmpty();
+    }
+    QStringList rowTexts(int row) const
+    {
+        QStringList texts;
+        for (const XlsxCell &cell : rows.value(row))
+            texts << cell.text;
+        return texts;
+    }
+    bool valid = false;
+    QStringList sharedStrings;
+    QList<QList<XlsxCell>> rows;
+};
+
+struct HtmlCell
+{
+    QString text;
+    QString style;
+};
+
+// The header and body cells of the exported page, read as XML.
+struct HtmlPage
+{
+    explicit HtmlPage(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        raw = file.readAll();
+        QXmlStreamReader xml(raw);
+        HtmlCell *cell = nullptr;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement()) {
+                const auto name = xml.name();
+                if (name == QLatin1String("tr") && !headers.isEmpty())
+                    rows.append(QList<HtmlCell>());
+                if (name == QLatin1String("th")) {
+                    headers.append(HtmlCell{});
+                    cell = &headers.last();
+                } else if (name == QLatin1String("td")) {
+                    rows.last().append(HtmlCell{QString(), xml.attributes().value(QLatin1String("style")).toString()});
+                    cell = &rows.last().last();
+                } else if (name == QLatin1String("br") && cell) {
+                    cell->text += QLatin1Char('\n');
+                } else if (name == QLatin1String("style")) {
+                    css = xml.readElementText();
+                }
+            } else if (xml.isCharacters() && cell) {
+                cell->text += xml.text();
+            } else if (xml.isEndElement() && (xml.name() == QLatin1String("td") || xml.name() == QLatin1String("th"))) {
+                cell = nullptr;
+            }
+        }
+        wellFormed = !xml.hasError();
+    }
+    QStringList headerTexts() const
+    {
+        QStringList texts;
+        for (const HtmlCell &c : headers)
+            texts << c.text;
+        return texts;
+    }
+    QByteArray raw;
+    bool wellFormed = false;
+    QString css;
+    QList<HtmlCell> headers;
+    QList<QList<HtmlCell>> rows;
+};
+
+// Files larger than `bytes` cannot be written while this lives (a full disk).
+struct FileSizeLimit
+{
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous); }
+    rlimit previous{};
+    bool active = false;
+};
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QColor pixelOf(const QImage &image, const QRect &cell)
+{
+    // Bottom-right corner inside the cell, clear of the text and the grid line.
+    return image.pixelColor(cell.right() - 3, cell.bottom() - 2);
+}
+
+} // namespace
+
+class TestGrid : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void testsInOrderWithTheirStoredTexts();
+    void nameCellColours_data();
+    void nameCellColours();
+    void techniqueAndTagTexts_data();
+    void techniqueAndTagTexts();
+    void columnChoice_data();
+    void columnChoice();
+    void emptyGridText_data();
+    void emptyGridText();
+    void refreshButton_data();
+    void refreshButton();
+    void failedReloadLeavesGridEmpty();
+    void rowsAsTallAsTheirLines_data();
+    void rowsAsTallAsTheirLines();
+    void gridPaintsItsStyles();
+
+    void exportFileNames_data();
+    void exportFileNames();
+    void replacedExtensionAsksBeforeReplacing_data();
+    void replacedExtensionAsksBeforeReplacing();
+    void workbookReadBack();
+    void pageReadBack();
+    void failedExportKeepsExistingFile_data();
+    void failedExportKeepsExistingFile();
+};
+
+void TestGrid::cleanup()
+{
+    testsupport::removeProgramDatabase();
+}
+
+void TestGrid::testsInOrderWithTheirStoredTexts()
+{
+    Fixture db(Fixture::Place::BesideProgram);
+    insertTest(db, {.n = 1, .name = "ten", .order = "10"});
+    insertTest(db, {.n = 2, .name = "nine", .order = "9"});
+    insertTest(db, {.n = 3, .name = "two", .order = "2"});
+    insertTest(db, {.n = 4, .name = "other plan", .order = "1", .plan = OtherPlanId});
+    ScriptedPlatform platform;
+    Program p;
+    p.loadPlan();
+
+    QCOMPARE(p.columnTexts("Name"), (QStringList{"two", "nine", "ten"}));
+    const struct { const char *caption; const char *text; } columns[] = {
+        {"Framework", "Framework 3"},       {"Description", "Description 3"}, {"Implementation", "Implementation 3"},
+        {"Testing Results", "Result 3"},    {"Detected IOCs", "IOC 3"},       {"Lessons Learned", "Lessons 3"},
+        {"Test Revoked", "false"},          {"Test Completed", "true"},       {"Order No.", "2"},
+        {"Marked Color", "#A6CAF0"},
+    };
+    for (const auto &c : columns)
+        QCOMPARE(p.text(0, QLatin1String(c.caption)), QLatin1String(c.text));
+    QCOMPARE(p.text(0, QString()), testId(3)); // the hidden key column
+    QVERIFY(platform.messages.isEmpty());
+    QVERIFY(platform.errors.isEmpty());
+}
+
+void TestGrid::nameCellColours_data()
+{
+    QTest::addColumn<QString>("color");
+    QTest::addColumn<QColor>("background"); // invalid: the plain cell style
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("sum 384 white") << "#808080" << QColor(0x80, 0x80, 0x80) << QColor(Qt::white);
+    QTest::newRow("sum 385 black") << "#808081" << QColor(0x80, 0x80, 0x81) << QColor(Qt::black);
+    QTest::newRow("white") << "#FFFFFF" << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("black") << "#000000" << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("lower case") << "#ff8c00" << QColor(0xFF, 0x8C, 0x00) << QColor(Qt::black);
+    QTest::newRow("not a colour") << "#GGGGGG" << QColor() << QColor();
+    QTest::newRow("empty") << "" << QColor() << QColor();
+}
+
+void TestGrid::nameCellColours()
+{
+    QFETCH(QString, color);
+    QFETCH(QColor, background);
+    QFETCH(QColor, text);
+    Fixture db(Fixture::Place::BesideProgram);
+    insertTest(db, {.n = 1, .order = "1", .color = color});
+    insertTest(db, {.n = 2, .order = "2", .color = "#316AC5"});
+    ScriptedPlatform platform;
+    Program p;
+    p.loadPlan();
+
+    // An unreadable colour breaks neither the reload nor the rows after it.
+    QCOMPARE(p.grid->model()->rowCount(), 2);
+    QVERIFY(platform.errors.isEmpty());
+    const QModelIndex name = p.grid->model()->index(0, p.column("Name"));
+    QCOMPARE(name.data(Qt::BackgroundRole).value<QColor>(), background);
+    QCOMPARE(name.data(Qt::ForegroundRole).value<QColor>(), text);
+    QCOMPARE(p.grid->model()->index(1, p.column("Name")).data(Qt::BackgroundRole).value<QColor>(),
+             QColor(0x31, 0x6A, 0xC5));
+
+    // As painted (no row selected): the cell's own colour or the plain cell colour.
+    p.showGrid();
+    p.grid->clearSelection();
+    const QImage image = p.grid->viewport()->grab().toImage();
+    QCOMPARE(pixelOf(image, p.grid->visualRect(name)), background.isValid() ? background : QColor(0xD9, 0xEA, 0xF7));
+}
+
+void TestGrid::techniqueAndTagTexts_data()
+{
+    QTest::addColumn<QStringList>("links");   // technique numbers; "?" in front: no technique object
+    QTest::addColumn<QStringList>("tags");
+    QTest::addColumn<QStringList>("techniqueLines");
+    QTest::addColumn<QString>("tagText");
+    QTest::newRow("three links") << QStringList{"T1001", "T1002", "T1003"} << QStringList{}
+                                 << QStringList{"T1001", "T1002", "T1003"} << "";
+    QTest::newRow("no link") << QStringList{} << QStringList{"solo"} << QStringList{} << "solo";
+    QTest::newRow("technique object missing") << QStringList{"?T9999", "T1001"} << QStringList{}
+                                              << QStringList{"T1001"} << "";
+    QTest::newRow("two tags") << QStringList{"T1002"} << QStringList{"first", "second"} << QStringList{"T1002"}
+                              << "first\r\nsecond";
+}
+
+void TestGrid::techniqueAndTagTexts()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, tags);
+    QFETCH(QStringList, techniqueLines);
+    QFETCH(QString, tagText);
+    Fixture db(Fixture::Place::BesideProgram);
+    for (const char *number : {"T1001", "T1002", "T1003"})
+        insertTechnique(db, QLatin1String(number));
+    insertTest(db, {.n = 1});
+    insertTest(db, {.n = 2});
+    link(db, 2, QStringLiteral("T1003")); // another test's link is not listed
+    tag(db, 2, QStringLiteral("not mine"));
+    for (const QString &l : links)
+        link(db, 1, l.startsWith(QLatin1Char('?')) ? l.mid(1) : l);
+    for (const QString &t : tags)
+        tag(db, 1, t);
+    ScriptedPlatform platform;
+    Program p;
+    p.loadPlan();
+
+    const QString techniques = p.text(0, QStringLiteral("Techniques"));
+    // One number per line, CR LF between two and none after the last; the
+    // statement gives no order.
+    QStringList got = techniques.isEmpty() ? QStringList{} : techniques.split(QStringLiteral("\r\n"));
+    QCOMPARE(techniques.count(QLatin1Char('\n')), techniques.count(QStringLiteral("\r\n")));
+    got.sort();
+    QCOMPARE(got, techniqueLines);
+    QCOMPARE(p.text(0, QStringLiteral("Tags")), tagText);
+}
+
+void TestGrid::columnChoice_data()
+{
+    QTest::addColumn<QList<int>>("clicks"); // items toggled, in turn
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("at start") << QList<int>{} << StartCaptions;
+    QTest::newRow("everything unchecked leaves Name") << QList<int>{0, 1, 2, 3} << QStringList{"Name"};
+    QTest::newRow("Tags checked") << QList<int>{4} << StartCaptions + QStringList{"Tags"};
+    QTest::newRow("unchecked and checked again") << QList<int>{1, 1} << StartCaptions;
+    QTest::newRow("every item") << QList<int>{4, 5, 6, 7, 8, 9, 10}
+                                << StartCaptions + QStringList{"Tags", "Testing Results", "Detected IOCs",
+                                                               "Lessons Learned", "Test Revoked", "Test Completed",
+                                                               "Order No."};
+    QTest::newRow("mixed") << QList<int>{0, 10, 3} << QStringList{"Name", "Description", "Implementation", "Order No."};
+}
+
+void TestGrid::columnChoice()
+{
+    QFETCH(QList<int>, clicks);
+    QFETCH(QStringList, shown);
+    Fixture db(Fixture::Place::BesideProgram);
+    insertTest(db, {.n = 1});
+    ScriptedPlatform platform;
+    Program p;
+
+    QCOMPARE(p.options->checkItemCount(), 11);
+    const QStringList items = {"Framework",   "Description",     "Implementation", "Techniques",
+                               "Tags",        "Testing Results", "Detected IOCs",  "Lessons Learned",
+                               "Test Revoked", "Test Completed", "Order No."};
+    for (int i = 0; i < items.size(); ++i)
+        QCOMPARE(p.options->itemText(i), items[i]);
+    QCOMPARE(p.options->value(), quint64(15));
+
+    p.loadPlan();
+    for (const int item : clicks)
+        p.options->toggle(item);
+    QCOMPARE(p.shownCaptions(), shown);
+    // The choice outlasts a reload.
+    p.click("BitBtnRefreshSpreadsheet");
+    QCOMPARE(p.shownCaptions(), shown);
+}
+
+void TestGrid::emptyGridText_data()
+{
+    QTest::addColumn<QString>("plan");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("plan without tests") << OtherPlanId << true;
+    QTest::newRow("plan with tests") << PlanId << false;
+}
+
+void TestGrid::emptyGridText()
+{
+    QFETCH(QString, plan);
+    QFETCH(bool, shown);
+    Fixture db(Fixture::Place::BesideProgram);
+    insertTest(db, {.n = 1});
+    ScriptedPlatform platform;
+    Program p;
+    p.loadPlan(plan);
+
+    QLabel *text = nullptr;
+    for (QLabel *label : p.grid->findChildren<QLabel *>())
+        if (label->text() == QLatin1String("NOTHING TO SEE HERE"))
+            text = label;
+    QVERIFY(text);
+    QCOMPARE(text->isVisibleTo(p.grid), shown);
+    QCOMPARE(p.grid->model()->rowCount(), shown ? 0 : 1);
+}
+
+void TestGrid::refreshButton_data()
+{
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("no plan loaded: nothing") << false << 1;
+    QTest::newRow("plan loaded: reloaded") << true << 2;
+}
+
+void TestGrid::refreshButton()
+{
+    QFETCH(bool, loaded);
+    QFETCH(int, rows);
+    Fixture db(Fixture::Place::BesideProgram);
+    insertTest(db, {.n = 1});
+    ScriptedPlatform platform;
+    Program p;
+    p.loadPlan();
+    QCOMPARE(p.grid->model()->rowCount(), 1);
+
+    // A test added elsewhere shows only after a reload.
+    insertTest(db, {.n = 2});
+    QCOMPARE(p.grid->model()->rowCount(), 1);
+    MainFormTestAccess::setLoadedPlan(*p.main, loaded, loaded ? PlanId : QString());
+    p.click("BitBtnRefreshSpreadsheet");
+    QCOMPARE(p.grid->model()->rowCount(), rows);
+    QVERIFY(platform.messages.isEmpty());
+}
+
+void TestGrid::failedReloadLeavesGridEmpty()
+{
+    Fixture db(Fixture::Place::BesideProgram);
+    insertTest(db, {.n = 1});
+    ScriptedPlatform platform;
+    Program p;
+    p.loadPlan();
+    QCOMPARE(p.grid->model()->rowCount(), 1);
+
+    db.exec(QStringLiteral("DROP TABLE testing_guideline_tags;"));
+    p.click("BitBtnRefreshSpreadsheet");
+    QCOMPARE(platform.messages, QStringList{DatabaseMessage});
+    QCOMPARE(platform.errors.size(), 1);
+    QVERIFY(platform.errors[0].contains(QLatin1String("no such table")));
+    QCOMPARE(p.grid->model()->rowCount(), 0);
+}
+
+void TestGrid::rowsAsTallAsTheirLines_data()
+{
+    QTest::addColumn<bool>("shownFirst");
+    QTest::newRow("grid on screen when the plan loads") << true;
+    QTest::newRow("plan loaded while another view shows") << false;
+}
+
+void TestGrid::rowsAsTallAsTheirLines()
+{
+    QFETCH(bool, shownFirst);
+    Fixture db(Fixture::Place::BesideProgram);
+    for (const char *number : {"T1001", "T1002", "T1003"})
+        insertTechnique(db, QLatin1String(number));
+    insertTest(db, {.n = 1, .description = "one line"});
+    insertTest(db, {.n = 2, .description = "one line"});
+    for (const char *number : {"T1001", "T1002", "T1003"})
+        link(db, 2, QLatin1String(number));
+    insertTest(db, {.n = 3, .description = QString(40, QLatin1Char('w')).replace(QLatin1Char('w'), "word ")});
+    // Far below the first screen.
+    for (int n = 4; n <= 120; ++n)
+        insertTest(db, {.n = n, .description = "one line"});
+    for (const char *number : {"T1001", "T1002", "T1003"})
+        link(db, 120, QLatin1String(number));
+    ScriptedPlatform platform;
+    Program p;
+    if (shownFirst) {
+        p.showGrid();
+        p.loadPlan();
+    } else {
+        p.main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.main.get()));
+        p.loadPlan();
+        p.showGrid();
+    }
+
+    const int line = QFontMetrics(p.grid->font()).lineSpacing();
+    QVERIFY2(p.grid->rowHeight(0) < 2 * line, qPrintable(QString::number(p.grid->rowHeight(0))));
+    QVERIFY(p.grid->rowHeight(1) >= 3 * line);
+    // A long text wraps within its column and its row grows with it.
+    QVERIFY(p.grid->rowHeight(2) >= 3 * line);
+
+    // A row scrolled into view grows then (the user drags the scroll bar to its end).
+    QCoreApplication::processEvents();
+    QScrollBar *bar = p.grid->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QVERIFY(p.grid->rowHeight(119) < 2 * line);
+    bar->setValue(bar->maximum());
+    bar->setValue(bar->maximum()); // the range grew with the rows that came on screen
+    QVERIFY(p.grid->rowHeight(119) >= 3 * line);
+
+    // Narrowing the column gives more lines.
+    p.grid->scrollToTop();
+    const int before = p.grid->rowHeight(2);
+    p.grid->setColumnWidth(p.column("Description"), 120);
+    QVERIFY(p.grid->rowHeight(2) > before);
+}
+
+void TestGrid::gridPaintsItsStyles()
+{
+    Fixture db(Fixture::Place::BesideProgram);
+    insertTest(db, {.n = 1, .order = "1", .color = "#FFFF00"});
+    insertTest(db, {.n = 2, .order = "2", .color = "#FFFF00"});
+    ScriptedPlatform platform;
+    Program p;
+    p.showGrid();
+    p.loadPlan();
+
+    p.grid->selectRow(1);
+    p.grid->setFocus();
+    QTRY_VERIFY(p.grid->hasFocus());
+    const auto cell = [&](int row, const char *caption) {
+        return p.grid->visualRect(p.grid->model()->index(row, p.column(QLatin1String(caption))));
+    };
+    QImage image = p.grid->viewport()->grab().toImage();
+    QCOMPARE(pixelOf(image, cell(0, "Framework")), QColor(0xD9, 0xEA, 0xF7));
+    QCOMPARE(pixelOf(image, cell(0, "Name")), QColor(0xFF, 0xFF, 0x00));
+    // The whole selected row, its name cell included, in the selection colour.
+    QCOMPARE(pixelOf(image, cell(1, "Framework")), QColor(0x31, 0x6A, 0xC5));
+    QCOMPARE(pixelOf(image, cell(1, "Name")), QColor(0x31, 0x6A, 0xC5));
+    // Below the last row: the grid's background.
+    QCOMPARE(image.pixelColor(5, image.height() - 5), QColor(0xA4, 0xC4, 0xEB));
+
+    // Without the focus the selected row turns light.
+    p.find<QWidget>("cxCheckComboBoxViewOptions")->setFocus();
+    QTRY_VERIFY(!p.grid->hasFocus());
+    image = p.grid->viewport()->grab().toImage();
+    QCOMPARE(pixelOf(image, cell(1, "Framework")), QColor(0xA4, 0xC4, 0xEB));
+
+    const QImage header = p.grid->horizontalHeader()->grab().toImage();
+    QCOMPARE(header.pixelColor(header.width() / 2, header.height() - 3), QColor(0x31, 0x6A, 0xC5));
+}
+
+void TestGrid::exportFileNames_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("typed"); // null: the dialog is cancelled
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("filter");
+    const QString xlsxTitle = QStringLiteral("Save Exported Plan to XLSX");
+    const QString xlsxFilter = QStringLiteral("Excel Files (*.XLSX)|*.XLSX");
+    const QString htmlTitle = QStringLiteral("Save Exported Plan to HTML");
+    const QString htmlFilter = QStringLiteral("HTML Files (*.HTML)|*.HTML");
+    QTest::newRow("xlsx, no extension") << "BitBtnExportGridToExcel" << "plan" << "plan.xlsx" << xlsxTitle << xlsxFilter;
+    QTest::newRow("xlsx, .txt replaced") << "BitBtnExportGridToExcel" << "plan.txt" << "plan.xlsx" << xlsxTitle << xlsxFilter;
+    QTest::newRow("xlsx, last of two") << "BitBtnExportGridToExcel" << "q1.plan.txt" << "q1.plan.xlsx" << xlsxTitle
+                                       << xlsxFilter;
+    QTest::newRow("xlsx, dotted folder") << "BitBtnExportGridToExcel" << "v1.0/plan" << "v1.0/plan.xlsx" << xlsxTitle
+                                         << xlsxFilter;
+    QTest::newRow("xlsx, cancelled") << "BitBtnExportGridToExcel" << QString() << QString() << xlsxTitle << xlsxFilter;
+    QTest::newRow("html, no extension") << "BitBtnExportGridToHTML" << "plan" << "plan.html" << htmlTitle << htmlFilter;
+    QTest::newRow("html, .txt replaced") << "BitBtnExportGridToHTML" << "plan.txt" << "plan.html" << htmlTitle << htmlFilter;
+    QTest::newRow("html, cancelled") << "BitBtnExportGridToHTML" << QString() << QString() << htmlTitle << htmlFilter;
+}
+
+void TestGrid::exportFileNames()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QString, title);
+    QFETCH(QString, filter);
+    Fixture db(Fixture::Place::BesideProgram);
+    insertTest(db, {.n = 1});
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("v1.0")));
+    ScriptedPlatform platform;
+    Program p;
+    p.loadPlan();
+
+    if (typed.isNull())
+        platform.cancelSave();
+    else
+        platform.answerSave(dir.filePath(typed));
+    p.click(button.toLatin1().constData());
+
+    QCOMPARE(platform.saveDialogs.size(), 1);
+    QCOMPARE(platform.saveDialogs[0].title, title);
+    QCOMPARE(platform.saveDialogs[0].filter, filter);
+    QVERIFY(platform.saveDialogs[0].overwritePrompt);
+    QVERIFY(platform.errors.isEmpty());
+    QVERIFY(platform.messages.isEmpty()); // no message on success
+    QStringList files;
+    for (const QFileInfo &f : QDir(dir.path()).entryInfoList(QDir::Files))
+        files << f.fileName();
+    for (const QFileInfo &f : QDir(dir.filePath(QStringLiteral("v1.0"))).entryInfoList(QDir::Files))
+        files << QStringLiteral("v1.0/") + f.fileName();
+    QCOMPARE(files, written.isNull() ? QStringList{} : QStringList{written});
+    if (!written.isNull())
+        QVERIFY(QFileInfo(dir.filePath(written)).size() > 0);
+}
+
+void TestGrid::replacedExtensionAsksBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("xlsx, kept") << "BitBtnExportGridToExcel" << false;
+    QTest::newRow("xlsx, replaced") << "BitBtnExportGridToExcel" << true;
+    QTest::newRow("html, kept") << "BitBtnExportGridToHTML" << false;
+    QTest::newRow("html, replaced") << "BitBtnExportGridToHTML" << true;
+}
+
+void TestGrid::replacedExtensionAsksBeforeReplacing()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, yes);
+    Fixture db(Fixture::Place::BesideProgram);
+    insertTest(db, {.n = 1});
+    QTemporaryDir dir;
+    const QString extension = button.endsWith(QLatin1String("Excel")) ? QStringLiteral(".xlsx") : QStringLiteral(".html");
+    const QString existing = dir.filePath(QStringLiteral("plan") + extension);
+    writeFile(existing, "earlier export");
+    ScriptedPlatform platform;
+    Program p;
+    p.loadPlan();
+
+    // The name typed was not the one written: the dialog did not ask about it.
+    platform.answerSave(dir.filePath(QStringLiteral("plan.txt")));
+    platform.answerYesNo(yes);
+    p.click(button.toLatin1().constData());
+    QCOMPARE(platform.questions.size(), 1);
+    QVERIFY(platform.questions[0].contains(QStringLiteral("plan") + extension));
+    QCOMPARE(contentsOf(existing) == "earlier export", !yes);
+
+    // The name typed in full: the dialog's own question was enough.
+    platform.clearRecords();
+    writeFile(existing, "earlier export");
+    platform.answerSave(existing);
+    p.click(button.toLatin1().constData());
+    QVERIFY(platform.questions.isEmpty());
+    QVERIFY(contentsOf(existing) != "earlier export");
+}
+
+void TestGrid::workbookReadBack()
+{
+    Fixture db(Fixture::Place::BesideProgram);
+    for (const char *number : {"T1001", "T1002", "T1003"})
+        insertTechnique(db, QLatin1String(number));
+    insertTest(db, {.n = 1, .name = "grey", .order = "1", .color = "#808080"});
+    insertTest(db, {.n = 2, .name = "light", .order = "2", .color = "#808081"});
+    insertTest(db, {.n = 3, .name = "unreadable", .order = "3", .color = "nope"});
+    insertTest(db, {.n = 4, .name = "black", .order = "4", .color = "#000000"});
+    for (const char *number : {"T1001", "T1002", "T1003"})
+        link(db, 2, QLatin1String(number));
+    tag(db, 1, QStringLiteral("hidden tag"));
+    QTemporaryDir dir;
+    ScriptedPlatform platform;
+    Program p;
+    p.loadPlan();
+    p.options->toggle(1);  // Description hidden
+    p.options->toggle(10); // Order No. shown
+
+    const QString path = dir.filePath(QStringLiteral("plan.xlsx"));
+    platform.answerSave(path);
+    p.click("BitBtnExportGridToExcel");
+    QVERIFY(platform.errors.isEmpty());
+
+    const Workbook book(path);
+    QVERIFY(book.valid);
+    const QStringList captions = {"Name", "Framework", "Implementation", "Techniques", "Order No."};
+    QCOMPARE(book.rows.size(), 5);
+    QCOMPARE(book.rowTexts(0), captions);
+    for (const XlsxCell &cell : book.rows[0]) {
+        QCOMPARE(cell.fill, QStringLiteral("FF316AC5"));
+        QCOMPARE(cell.fontColor, QStringLiteral("FFFFFFFF"));
+        QVERIFY(cell.bold);
+    }
+    QCOMPARE(book.rowTexts(1), (QStringList{"grey", "Framework 1", "Implementation 1", "", "1"}));
+    QCOMPARE(book.rows[2][3].text.split(QLatin1Char('\n')).size(), 3);
+    QVERIFY(!book.rows[2][3].text.contains(QLatin1Char('\r')));
+    QCOMPARE(book.rowTexts(3).first(), QStringLiteral("unreadable"));
+
+    // Name cells in the test's colour; the rest (and an unreadable colour) in the cells' style.
+    const struct { int row; const char *fill; const char *font; } names[] = {
+        {1, "FF808080", "FFFFFFFF"}, {2, "FF808081", "FF000000"}, {3, "FFD9EAF7", "FF000000"}, {4, "FF000000", "FFFFFFFF"}};
+    for (const auto &n : names) {
+        QCOMPARE(book.rows[n.row][0].fill, QLatin1String(n.fill));
+        QCOMPARE(book.rows[n.row][0].fontColor, QLatin1String(n.font));
+        QVERIFY(!book.rows[n.row][0].bold);
+        QCOMPARE(book.rows[n.row][1].fill, QStringLiteral("FFD9EAF7"));
+    }
+    // Hidden columns are not written at all.
+    QVERIFY(!book.sharedStrings.contains(QStringLiteral("Description 1")));
+    QVERIFY(!book.sharedStrings.contains(QStringLiteral("hidden tag")));
+    QVERIFY(!book.sharedStrings.contains(testId(1)));
+}
+
+void TestGrid::pageReadBack()
+{
+    Fixture db(Fixture::Place::BesideProgram);
+    for (const char *number : {"T1001", "T1002"})
+        insertTechnique(db, QLatin1String(number));
+    insertTest(db, {.n = 1, .name = "<b>bold</b> & \"co\"", .order = "1", .color = "#000000"});
+    insertTest(db, {.n = 2, .name = "plain", .order = "2", .color = "", .description = "first\r\nsecond"});
+    link(db, 1, QStringLiteral("T1001"));
+    link(db, 1, QStringLiteral("T1002"));
+    tag(db, 1, QStringLiteral("a<tag>"));
+    QTemporaryDir dir;
+    ScriptedPlatform platform;
+    Program p;
+    p.loadPlan();
+    p.options->toggle(4); // Tags shown
+
+    const QString path = dir.filePath(QStringLiteral("plan.html"));
+    platform.answerSave(path);
+    p.click("BitBtnExportGridToHTML");
+    QVERIFY(platform.errors.isEmpty());
+
+    const HtmlPage page(path);
+    QVERIFY(page.wellFormed);
+    QCOMPARE(page.headerTexts(), StartCaptions + QStringList{"Tags"});
+    QVERIFY(!page.raw.contains("<b>bold"));
+    QCOMPARE(page.rows.size(), 2);
+    QCOMPARE(page.rows[0].size(), 6);
+    QCOMPARE(page.rows[0][0].text, QStringLiteral("<b>bold</b> & \"co\""));
+    QVERIFY(page.rows[0][0].style.contains(QLatin1String("background-color: #000000")));
+    QVERIFY(page.rows[0][0].style.contains(QLatin1String("color: #FFFFFF")));
+    QStringList techniques = page.rows[0][4].text.split(QLatin1Char('\n'));
+    techniques.sort();
+    QCOMPARE(techniques, (QStringList{"T1001", "T1002"}));
+    QCOMPARE(page.rows[0][5].text, QStringLiteral("a<tag>"));
+    QCOMPARE(page.rows[1][2].text, QStringLiteral("first\nsecond"));
+    // An unreadable colour: the cells' own style.
+    QVERIFY(page.rows[1][0].style.isEmpty());
+    QVERIFY(page.css.contains(QLatin1String("background-color: #D9EAF7")));
+    QVERIFY(page.css.contains(QLatin1String("background-color: #316AC5")));
+    QCOMPARE(page.rows[1][1].text, QStringLiteral("Framework 2"));
+}
+
+void TestGrid::failedExportKeepsExistingFile_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("xlsx, disk full") << "BitBtnExportGridToExcel" << "full";
+    QTest::newRow("html, disk full") << "BitBtnExportGridToHTML" << "full";
+    QTest::newRow("xlsx, target is a folder") << "BitBtnExportGridToExcel" << "folder";
+    QTest::newRow("html, target is a folder") << "BitBtnExportGridToHTML" << "folder";
+}
+
+void TestGrid::failedExportKeepsExistingFile()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, failure);
+    Fixture db(Fixture::Place::BesideProgram);
+    for (int n = 1; n <= 40; ++n)
+        insertTest(db, {.n = n, .description = QString(200, QLatin1Char('x'))});
+    QTemporaryDir dir;
+    const QString extension = button.endsWith(QLatin1String("Excel")) ? QStringLiteral(".xlsx") : QStringLiteral(".html");
+    const QString target = dir.filePath(QStringLiteral("plan") + extension);
+    if (failure == QLatin1String("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("plan") + extension));
+    else
+        writeFile(target, "earlier export");
+    ScriptedPlatform platform;
+    Program p;
+    p.loadPlan();
+
+    platform.answerSave(target);
+    {
+        std::optional<FileSizeLimit> limit;
+        if (failure == QLatin1String("full")) {
+            limit.emplace(256);
+            QVERIFY(limit->active);
+        }
+        p.click(button.toLatin1().constData());
+    }
+    QCOMPARE(platform.errors.size(), 1);
+    QVERIFY(platform.messages.isEmpty());
+    if (failure == QLatin1String("folder"))
+        QVERIFY(QFileInfo(target).isDir());
+    else
+        QCOMPARE(contentsOf(target), QByteArray("earlier export"));
+    // No temporary file left behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("plan") + extension});
+
+    // Once writing can succeed, the export replaces the file.
+    if (failure == QLatin1String("full")) {
+        platform.clearRecords();
+        platform.answerSave(target);
+        p.click(button.toLatin1().constData());
+        QVERIFY(platform.errors.isEmpty());
+        QVERIFY(contentsOf(target).size() > 1000);
+    }
+}
+
+QTEST_MAIN(TestGrid)
+#include "tst_grid.moc"

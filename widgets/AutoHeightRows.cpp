@@ -1,0 +1,97 @@
+#include "widgets/AutoHeightRows.h"
+
+#include <QAbstractItemDelegate>
+#include <QEvent>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+
+AutoHeightRows::AutoHeightRows(QTableView *view)
+    : QObject(view), m_view(view)
+{
+    QAbstractItemModel *model = view->model();
+    connect(model, &QAbstractItemModel::modelReset, this, &AutoHeightRows::invalidate);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &AutoHeightRows::invalidate);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &AutoHeightRows::invalidate);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &AutoHeightRows::invalidate);
+    connect(model, &QAbstractItemModel::dataChanged, this, &AutoHeightRows::invalidate);
+    // Column widths and shown columns (hiding a column resizes it to 0).
+    connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, &AutoHeightRows::invalidate);
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &AutoHeightRows::fitVisibleRows);
+    view->viewport()->installEventFilter(this);
+}
+
+void AutoHeightRows::invalidate()
+{
+    if (m_fitting)
+        return;
+    m_fitted.assign(size_t(std::max(0, m_view->model()->rowCount())), 0);
+    fitVisibleRows();
+}
+
+void AutoHeightRows::fitVisibleRows()
+{
+    if (m_fitting)
+        return;
+    const int rows = m_view->model()->rowCount();
+    if (m_fitted.size() != size_t(rows))
+        m_fitted.assign(size_t(rows), 0);
+    if (rows == 0)
+        return;
+    m_fitting = true;
+    QHeaderView *header = m_view->verticalHeader();
+    const int bottom = m_view->viewport()->height();
+    int row = m_view->rowAt(0);
+    if (row < 0)
+        row = m_view->verticalScrollBar()->value();
+    bool resized = false;
+    for (; row >= 0 && row < rows; ++row) {
+        if (!m_fitted[size_t(row)]) {
+            const int height = neededHeight(row);
+            if (height != header->sectionSize(row)) {
+                header->resizeSection(row, height);
+                resized = true;
+            }
+            m_fitted[size_t(row)] = 1;
+        }
+        if (m_view->rowViewportPosition(row) + m_view->rowHeight(row) >= bottom)
+            break;
+    }
+    // The scroll range follows the new heights at once, not after the
+    // view's own delayed update.
+    if (resized)
+        QMetaObject::invokeMethod(m_view, "updateGeometries", Qt::DirectConnection);
+    m_fitting = false;
+}
+
+int AutoHeightRows::neededHeight(int row) const
+{
+    const QAbstractItemModel *model = m_view->model();
+    QStyleOptionViewItem option;
+    option.initFrom(m_view);
+    option.font = m_view->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.widget = m_view;
+    if (m_view->wordWrap())
+        option.features |= QStyleOptionViewItem::WrapText;
+    option.textElideMode = m_view->textElideMode();
+
+    QHeaderView *header = m_view->verticalHeader();
+    int height = header->minimumSectionSize();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (m_view->isColumnHidden(column))
+            continue;
+        const QModelIndex index = model->index(row, column);
+        option.rect = QRect(0, 0, m_view->columnWidth(column), header->defaultSectionSize());
+        QAbstractItemDelegate *delegate = m_view->itemDelegateForIndex(index);
+        height = std::max(height, delegate->sizeHint(option, index).height());
+    }
+    return m_view->showGrid() ? height + 1 : height;
+}
+
+bool AutoHeightRows::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        fitVisibleRows();
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+
+#include <vector>
+
+class QTableView;
+
+// Makes the rows of a table view as tall as the tallest of their shown cells
+// (each cell's size hint from the view's delegate at the column's width).
+// Heights are worked out only for rows that come on screen, and each once
+// until the data, the column widths or the shown columns change, so a long
+// table costs no layout work up front.
+class AutoHeightRows : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The view must already have its model.
+    explicit AutoHeightRows(QTableView *view);
+
+    // Forgets every height worked out and fits the rows on screen again.
+    void invalidate();
+    // Fits the rows on screen that have no height yet.
+    void fitVisibleRows();
+
+    bool isFitted(int row) const { return row >= 0 && size_t(row) < m_fitted.size() && m_fitted[size_t(row)]; }
+    // The height a row needs.
+    int neededHeight(int row) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QTableView *m_view;
+    std::vector<char> m_fitted;
+    bool m_fitting = false;
+};
