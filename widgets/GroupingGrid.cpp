@@ -644,12 +644,20 @@ void GroupingGrid::rebuild()
 void GroupingGrid::applyColumnStates()
 {
     QHeaderView *header = m_view->header();
-    for (int column = 0; column < m_model->columnCount(); ++column) {
-        header->setSectionHidden(column, m_hidden.contains(column) || m_grouped.contains(column));
-        if (m_widths.contains(column))
-            header->resizeSection(column, m_widths.value(column));
-    }
     m_view->setRootIsDecorated(!m_grouped.isEmpty());
+    // The rows under groups are indented inside the first visible column; it
+    // grows by that much so that its own content keeps its width.
+    const int indent = m_grouped.isEmpty() ? 0 : int(m_grouped.size() + 1) * m_view->indentation();
+    bool first = true;
+    for (int visual = 0; visual < m_model->columnCount(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        const bool hidden = m_hidden.contains(column) || m_grouped.contains(column);
+        header->setSectionHidden(column, hidden);
+        if (m_widths.contains(column))
+            header->resizeSection(column, m_widths.value(column) + (!hidden && first ? indent : 0));
+        if (!hidden)
+            first = false;
+    }
     m_model->forEachGroup([this](const QModelIndex &group) { m_view->setFirstColumnSpanned(group.row(), group.parent(), true); });
 }
 
