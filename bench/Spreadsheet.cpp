@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include "bench/MainFormAccess.h"
+
 #include <QPainter>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -19,13 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <vector>
-
-// The bench reaches the grid's private operations the way the tests do.
-struct MainFormTestAccess
-{
-    static void spreadsheetBenchRefresh(TMainForm &form, const QString &planId) { form.RefreshSpreadsheet(planId); }
-    static SpreadsheetExport::Table spreadsheetBenchTable(TMainForm &form) { return form.spreadsheetExportTable(); }
-};
 
 namespace {
 

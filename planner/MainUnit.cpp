@@ -3,6 +3,7 @@
 #include "planner/AboutUnit.h"
 #include "platform/Platform.h"
 #include "widgets/CenteringPanel.h"
+#include "widgets/OrgChart.h"
 
 #include "ui_MainUnit.h"
 
@@ -35,7 +36,13 @@ TMainForm::TMainForm(QWidget *parent)
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The diagram's nodes own data that PlanDiagramDeletion frees: delete them
+    // while the window is still whole.
+    if (PlanDiagram)
+        PlanDiagram->clear();
+}
 
 void TMainForm::setupStartup()
 {

@@ -81,9 +81,52 @@ private:
     bool FPlanLoaded = false;
     bool FShowTags = true;
 
+    // ---- statements that several views run ---------------------------------
+    store::Query FDQueryGetTags{QString::fromUtf8(Statements::Shared::GetTags), &FDConnection};
+    store::Query FDQueryGetATTACKList{QString::fromUtf8(Statements::Shared::GetATTACKList), &FDConnection};
+    store::Query FDQueryGetPlanGuidelines{QString::fromUtf8(Statements::Shared::GetPlanTests), &FDConnection};
+
     // ---- plan diagram (MainUnitDiagram.cpp) ---------------------------------
     void setupPlanDiagram();
+    // Builds the diagram of the plan again in the shown layout; nothing
+    // happens for an empty id. A failing statement or an unreadable stored
+    // colour ends the build where it is and propagates (the statements opened
+    // are closed again).
     void RebuildPlanDiagram(const QString &PlanID);
+    // The plan's techniques, under each its tests, under each test its tags.
+    void LoadPlanTechniqueView(const QString &PlanID);
+    // The plan's tests, under each its techniques and then its tags.
+    void LoadPlanTestView(const QString &PlanID);
+    // The chart reports every node it deletes: frees the node's data.
+    void PlanDiagramDeletion(class OrgChartNode *Node);
+
+    // The shown layout, kept as the Tag of BitBtnSwitchView: 0 for the
+    // technique-centred layout (the start), 1 for the test-centred one.
+    int SwitchViewTag() const;
+    void SetSwitchViewTag(int tag);
+
+    // What a node stands for; nullptr for the "Tags" group node.
+    static struct TKorvaneData *NodeData(const class OrgChartNode *node);
+    // The two-line texts of technique and test nodes.
+    static QString TechniqueNodeText(const QString &name, const QString &techniqueNumber);
+    static QString TestNodeText(const QString &name, const QString &framework);
+
+    // The steps both builders share: the test count, the plan's row into the
+    // FEmulationPlan fields, a cleared chart with the plan node alone.
+    void LoadPlanDiagramRoot(const QString &PlanID);
+    // The "Tags" group node and one node per tag of the test, when it has any.
+    void AddTagNodes(class OrgChartNode *testNode, const QString &testID);
+
+    class OrgChart *PlanDiagram = nullptr;
+    // The plan node of the current diagram.
+    class OrgChartNode *FFirstNode = nullptr;
+
+    store::Query FDQueryListAllTestsCount{QString::fromUtf8(Statements::MainForm::FDQueryListAllTestsCount), &FDConnection};
+    store::Query FDQueryGetPlanDetails{QString::fromUtf8(Statements::MainForm::FDQueryGetPlanDetails), &FDConnection};
+    store::Query FDQueryGetPlanTechniques{QString::fromUtf8(Statements::MainForm::FDQueryGetPlanTechniques), &FDConnection};
+    store::Query FDQueryGetTechniqueFromExternalID{QString::fromUtf8(Statements::MainForm::FDQueryGetTechniqueFromExternalID), &FDConnection};
+    store::Query FDQueryGetTestsForTechniques{QString::fromUtf8(Statements::MainForm::FDQueryGetTestsForTechniques), &FDConnection};
+    store::Query FDQueryGetTestingGuidelineIDAndName{QString::fromUtf8(Statements::MainForm::FDQueryGetTestingGuidelineIDAndName), &FDConnection};
 
     // ---- plan commands (MainUnitPlanCommands.cpp) ---------------------------
     void setupPlanCommands();
@@ -108,8 +151,6 @@ private:
     QString chooseSpreadsheetExportPath(const QString &title, const QString &filter, const QString &extension);
 
     store::Query FDQuerySpreadsheetTests{QString::fromUtf8(Statements::MainForm::FDQuerySpreadsheetTests), &FDConnection};
-    store::Query FDQueryGetATTACKList{QString::fromUtf8(Statements::Shared::GetATTACKList), &FDConnection};
-    store::Query FDQueryGetTags{QString::fromUtf8(Statements::Shared::GetTags), &FDConnection};
     // The grid's rows with their technique and tag texts and name-cell styles,
     // made afresh (the old ones dropped) at every reload.
     SpreadsheetModel *cxGridSpreadsheetDBTableViewTests = nullptr;

@@ -605,6 +605,9 @@ void build(const BuildOptions &options)
                 writer.write(file);
         }
         db.exec("COMMIT", output.path());
+        // Statistics of the knowledge-base tables, so that reads by
+        // technique number take the selective index.
+        db.exec("ANALYZE", output.path());
         db.close();
         if (db.handle())
             fail(output.path(), "cannot be closed");

@@ -1,0 +1,272 @@
+// The plan diagram built in both layouts for a plan of 500 tests, each linked
+// to three techniques and carrying two tags, on the real knowledge base, next
+// to the bare SQLite cost of the same statements run in the same sequence.
+#include "bench/BenchSupport.h"
+#include "planner/MainUnit.h"
+#include "store/Query.h"
+#include "store/Values.h"
+#include "store/statements/MainDiagram.h"
+#include "widgets/OrgChart.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The builders are private to the window.
+struct MainFormTestAccess
+{
+    static void techniqueView(TMainForm &f, const QString &planID) { f.LoadPlanTechniqueView(planID); }
+    static void testView(TMainForm &f, const QString &planID) { f.LoadPlanTestView(planID); }
+    static OrgChart &chart(TMainForm &f) { return *f.PlanDiagram; }
+};
+
+namespace {
+
+namespace SQL = Statements::MainForm;
+
+constexpr int Tests = 500;
+constexpr int LinksPerTest = 3;
+constexpr int TagsPerTest = 2;
+const QString PlanID = QStringLiteral("emulation-plan--BENCH-DIAGRAM");
+
+QString programDatabase()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/korvane_db.sqlite");
+}
+
+// The knowledge base beside the bench, with the plan added to it.
+bool installPlanDatabase()
+{
+    QFile::remove(programDatabase());
+    if (!QFile::copy(bench::knowledgeBasePath(), programDatabase()))
+        return false;
+    QFile(programDatabase()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    store::Connection connection;
+    connection.open(programDatabase());
+    store::Query techniques(QStringLiteral("SELECT sdos_object.id, external_references.external_id FROM sdos_object "
+                                           "INNER JOIN external_references ON external_references.fk_object_id = sdos_object.id "
+                                           "WHERE sdos_object.type IS \"attack-pattern\" "
+                                           "AND external_references.source_name IS \"mitre-attack\" ORDER BY 2;"),
+                            &connection);
+    techniques.open();
+    const int available = techniques.rowCount();
+    if (available == 0)
+        return false;
+
+    connection.exec(QStringLiteral("BEGIN;"));
+    store::Query plan(QString::fromUtf8(Statements::Shared::InsertNewPlan), &connection);
+    plan.bind(QStringLiteral("id"), PlanID);
+    plan.bind(QStringLiteral("name"), QStringLiteral("Benchmark plan"));
+    plan.bind(QStringLiteral("marked_color"), QStringLiteral("#C0DCC0"));
+    plan.execSQL();
+    store::Query test(QString::fromUtf8(Statements::Shared::InsertTestingGuideline), &connection);
+    store::Query link(QString::fromUtf8(Statements::Shared::InsertTestingGuidelineTechniques), &connection);
+    store::Query tag(QString::fromUtf8(Statements::Shared::InsertTestingGuidelineTags), &connection);
+    for (int i = 0; i < Tests; ++i) {
+        const QString testID = store::NewRecordId(QString::fromLatin1(store::TestIdPrefix));
+        test.clearBindings();
+        test.bind(QStringLiteral("fk_emulation_plan_id"), PlanID);
+        test.bind(QStringLiteral("id"), testID);
+        test.bind(QStringLiteral("name"), QStringLiteral("Test number %1").arg(i));
+        test.bind(QStringLiteral("framework"), QStringLiteral("Atomic Red Team"));
+        test.bind(QStringLiteral("order_no"), QString::number(i));
+        test.bind(QStringLiteral("marked_color"), QStringLiteral("#A6CAF0"));
+        test.execSQL();
+        for (int k = 0; k < LinksPerTest; ++k) {
+            const int t = (i * LinksPerTest + k) % available;
+            link.bind(QStringLiteral("fk_testing_guideline_id"), testID);
+            link.bind(QStringLiteral("fk_attack_id"), techniques.value(t, 0));
+            link.bind(QStringLiteral("fk_attack_external_id"), techniques.value(t, 1));
+            link.bind(QStringLiteral("id"), store::NewRecordId(QString::fromLatin1(store::KeyIdPrefix)));
+            link.execSQL();
+        }
+        for (int k = 0; k < TagsPerTest; ++k) {
+            tag.bind(QStringLiteral("fk_testing_guideline_id"), testID);
+            tag.bind(QStringLiteral("tag"), QStringLiteral("tag %1").arg((i + k) % 7));
+            tag.bind(QStringLiteral("tag_color"), QStringLiteral("#FF0000"));
+            tag.bind(QStringLiteral("id"), store::NewRecordId(QString::fromLatin1(store::KeyIdPrefix)));
+            tag.execSQL();
+        }
+    }
+    connection.exec(QStringLiteral("COMMIT;"));
+    return true;
+}
+
+// One statement on bare sqlite3: prepared once; each run binds, steps
+// through every row reading every column as text, and keeps the wanted
+// columns of each row for the statements that follow.
+class BareRead
+{
+public:
+    BareRead(sqlite3 *db, const char *sql)
+    {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    ~BareRead() { sqlite3_finalize(m_stmt); }
+    BareRead(const BareRead &) = delete;
+    BareRead &operator=(const BareRead &) = delete;
+
+    void bind(int position, const std::string &value)
+    {
+        sqlite3_bind_text(m_stmt, position, value.c_str(), int(value.size()), SQLITE_TRANSIENT);
+    }
+    int column(const char *name) const
+    {
+        for (int c = 0; c < sqlite3_column_count(m_stmt); ++c)
+            if (std::string(sqlite3_column_name(m_stmt, c)) == name)
+                return c;
+        return -1;
+    }
+    // Rows of the wanted column, every column read.
+    std::vector<std::string> run(int wanted = -1)
+    {
+        std::vector<std::string> kept;
+        const int columns = sqlite3_column_count(m_stmt);
+        while (sqlite3_step(m_stmt) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(m_stmt, c));
+            if (wanted >= 0) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, wanted));
+                kept.emplace_back(text ? text : "");
+            }
+        }
+        sqlite3_reset(m_stmt);
+        return kept;
+    }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// The diagram's statements in the order each builder runs them.
+struct BareDiagram
+{
+    explicit BareDiagram(sqlite3 *db)
+        : count(db, SQL::FDQueryListAllTestsCount), plan(db, SQL::FDQueryGetPlanDetails),
+          techniques(db, SQL::FDQueryGetPlanTechniques), technique(db, SQL::FDQueryGetTechniqueFromExternalID),
+          testsForTechnique(db, SQL::FDQueryGetTestsForTechniques), planTests(db, SQL::FDQueryGetPlanGuidelines),
+          testTechniques(db, SQL::FDQueryGetTestingGuidelineIDAndName), tags(db, SQL::FDQueryGetTags)
+    {
+    }
+
+    void head()
+    {
+        count.run();
+        plan.bind(1, planID);
+        plan.run();
+    }
+    void techniqueView()
+    {
+        head();
+        techniques.bind(1, planID);
+        for (const std::string &number : techniques.run(0)) {
+            technique.bind(1, number);
+            technique.run();
+            testsForTechnique.bind(1, number);
+            testsForTechnique.bind(2, planID);
+            for (const std::string &test : testsForTechnique.run(testIdColumn())) {
+                tags.bind(1, test);
+                tags.run();
+            }
+        }
+    }
+    void testView()
+    {
+        head();
+        planTests.bind(1, planID);
+        for (const std::string &test : planTests.run(testIdColumn())) {
+            testTechniques.bind(1, test);
+            testTechniques.run();
+            tags.bind(1, test);
+            tags.run();
+        }
+    }
+    // Both tests statements read SELECT * of testing_guideline, id second.
+    static int testIdColumn() { return 1; }
+
+    const std::string planID = PlanID.toStdString();
+    BareRead count, plan, techniques, technique, testsForTechnique, planTests, testTechniques, tags;
+};
+
+template <typename F> double millisecondsPerRun(F &&f, int runs)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i)
+        f();
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    return spent.count() / runs;
+}
+
+enum class Layout { TechniqueCentred, TestCentred };
+
+void BM_PlanDiagramBuild(benchmark::State &state, Layout layout)
+{
+    if (!bench::requireKnowledgeBase(state))
+        return;
+    if (!installPlanDatabase()) {
+        state.SkipWithError("cannot add the plan to a copy of the knowledge base");
+        return;
+    }
+    {
+        TMainForm form;
+        const auto build = [&] {
+            if (layout == Layout::TechniqueCentred)
+                MainFormTestAccess::techniqueView(form, PlanID);
+            else
+                MainFormTestAccess::testView(form, PlanID);
+        };
+        OrgChart &chart = MainFormTestAccess::chart(form);
+        bench::BareDatabase db(programDatabase());
+        BareDiagram bare(db.handle());
+        const auto bareBuild = [&] {
+            if (layout == Layout::TechniqueCentred)
+                bare.techniqueView();
+            else
+                bare.testView();
+        };
+        // The first build of a new window, laid out as for its first paint:
+        // every node text measured once.
+        const double first = millisecondsPerRun([&] { build(); benchmark::DoNotOptimize(chart.FullWidth()); }, 1);
+        bareBuild();
+
+        for (auto _ : state) {
+            build();
+            benchmark::DoNotOptimize(chart.count());
+        }
+
+        // Both sides timed again, alternately, for the ratio; then the build
+        // with the layout the chart makes before it first paints.
+        constexpr int Runs = 5;
+        double ours = 0, sqlite = 0, laidOut = 0;
+        for (int round = 0; round < 4; ++round) {
+            ours += millisecondsPerRun(build, Runs);
+            sqlite += millisecondsPerRun(bareBuild, Runs);
+            laidOut += millisecondsPerRun([&] { build(); benchmark::DoNotOptimize(chart.FullWidth()); }, Runs);
+        }
+        ours /= 4;
+        sqlite /= 4;
+        laidOut /= 4;
+        state.counters["nodes"] = chart.count();
+        state.counters["ours_ms"] = ours;
+        state.counters["sqlite_ms"] = sqlite;
+        state.counters["ratio"] = ours / sqlite;
+        state.counters["with_layout_ms"] = laidOut;
+        state.counters["first_ms"] = first;
+        std::fprintf(stderr,
+                     "PlanDiagram %s: %d nodes, build %.2f ms, bare sqlite3 %.2f ms, ratio %.2f; "
+                     "build and layout %.2f ms, first build and layout %.2f ms\n",
+                     layout == Layout::TechniqueCentred ? "technique-centred" : "test-centred", chart.count(), ours,
+                     sqlite, ours / sqlite, laidOut, first);
+    }
+    QFile::remove(programDatabase());
+}
+BENCHMARK_CAPTURE(BM_PlanDiagramBuild, TechniqueCentred, Layout::TechniqueCentred)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlanDiagramBuild, TestCentred, Layout::TestCentred)->Unit(benchmark::kMillisecond);
+
+} // namespace
