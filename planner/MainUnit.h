@@ -85,6 +85,7 @@ private:
     store::Query FDQueryGetTags{QString::fromUtf8(Statements::Shared::GetTags), &FDConnection};
     store::Query FDQueryGetATTACKList{QString::fromUtf8(Statements::Shared::GetATTACKList), &FDConnection};
     store::Query FDQueryGetPlanGuidelines{QString::fromUtf8(Statements::Shared::GetPlanTests), &FDConnection};
+    store::Query FDQueryGetGuideline{QString::fromUtf8(Statements::Shared::GetTest), &FDConnection};
 
     // ---- plan diagram (MainUnitDiagram.cpp) ---------------------------------
     void setupPlanDiagram();
@@ -176,7 +177,6 @@ private:
     store::Query FDQuerySearchTests{QString::fromUtf8(Statements::MainForm::FDQuerySearchTests), &FDConnection};
     store::Query FDQuerySearchPlan{QString::fromUtf8(Statements::MainForm::FDQuerySearchPlan), &FDConnection};
     store::Query FDQueryGetSearchResults{QString::fromUtf8(Statements::MainForm::FDQueryGetSearchResults), &FDConnection};
-    store::Query FDQueryGetGuideline{QString::fromUtf8(Statements::Shared::GetTest), &FDConnection};
     // The result grid's rows: FDQueryGetSearchResults as read. Declared after
     // the statements so that it goes before them.
     std::unique_ptr<class SearchResultsModel, void (*)(SearchResultsModel *)> searchResultsModel{nullptr, nullptr};
