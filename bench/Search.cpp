@@ -149,7 +149,7 @@ void BM_Search(benchmark::State &state, const char *term)
 }
 
 BENCHMARK_CAPTURE(BM_Search, powershell, "powershell")->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK_CAPTURE(BM_Search, a, "a")->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK_CAPTURE(BM_Search, empty, "")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_CAPTURE(BM_Search, a, "a")->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK_CAPTURE(BM_Search, empty, "")->Unit(benchmark::kMillisecond)->Iterations(6);
 
 } // namespace
