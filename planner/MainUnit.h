@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Platform.h"
 #include "store/Connection.h"
 #include "store/Query.h"
 #include "store/Statements.h"
@@ -86,6 +87,13 @@ private:
     store::Query FDQueryGetATTACKList{QString::fromUtf8(Statements::Shared::GetATTACKList), &FDConnection};
     store::Query FDQueryGetPlanGuidelines{QString::fromUtf8(Statements::Shared::GetPlanTests), &FDConnection};
     store::Query FDQueryGetGuideline{QString::fromUtf8(Statements::Shared::GetTest), &FDConnection};
+    // Copying and deleting tests and plans.
+    store::Query FDQueryGetGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryGetGuidelineTechniques), &FDConnection};
+    store::Query FDQueryDeleteGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelineTechniques), &FDConnection};
+    store::Query FDQueryDeleteGuidelineTags{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelineTags), &FDConnection};
+    store::Query FDQueryInsertTestingGuideline{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuideline), &FDConnection};
+    store::Query FDQueryInsertTestingGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuidelineTechniques), &FDConnection};
+    store::Query FDQueryInsertTestingGuidelineTags{QString::fromUtf8(Statements::MainForm::FDQueryInsertTestingGuidelineTags), &FDConnection};
 
     // ---- plan diagram (MainUnitDiagram.cpp) ---------------------------------
     void setupPlanDiagram();
@@ -131,6 +139,29 @@ private:
 
     // ---- plan commands (MainUnitPlanCommands.cpp) ---------------------------
     void setupPlanCommands();
+    void RzLabelLoadExistingPlanClick();
+    void RzLabelCreateNewPlanClick();
+    void RzLabelCopyPlanClick();
+    void RzLabelDeletePlanClick();
+    void TaskDialogPromptVerificationClick(bool checked);
+
+    // The kind of copy a showing of the copy prompt follows.
+    enum class CopyKind { Plan, Test };
+    // Shows the copy prompt with the given text; true for OK. Each click on
+    // its check box stores the "don't prompt" setting of that kind at once.
+    bool ShowCopyPrompt(CopyKind kind, const QString &text);
+    // The control states after a command.
+    enum class PlanCommand { Load, Create, Delete };
+    void SetPlanCommandStates(PlanCommand command);
+
+    // The copy prompt shared by plan copies and test copies.
+    platform::TaskPrompt TaskDialogPrompt;
+    CopyKind FOpenPromptKind = CopyKind::Plan;
+
+    // Copying and deleting a plan, besides the shared statements above.
+    store::Query FDQueryDeleteGuidelines{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelines), &FDConnection};
+    store::Query FDQueryDeletePlan{QString::fromUtf8(Statements::MainForm::FDQueryDeletePlan), &FDConnection};
+    store::Query FDQueryInsertNewPlan{QString::fromUtf8(Statements::MainForm::FDQueryInsertNewPlan), &FDConnection};
 
     // ---- test commands (MainUnitTestCommands.cpp) ---------------------------
     void setupTestCommands();
@@ -162,6 +193,30 @@ private:
     // ---- coverage view (MainUnitCoverage.cpp) -------------------------------
     void setupCoverage();
     void LoadCoverageLists();
+    void RzComboBoxCoverageChange();
+    void RzListBoxInPlanDrawItem(class QPainter *painter, int Index, const QRect &Rect, bool Selected);
+    void CheckListBoxNotInPlanClickCheck();
+    void RzButtonAddMissingClick();
+    void emptyCoverageSeries();
+    void addCoverageBar(int value, const QString &label, int colorValue);
+    void finishCoverageSeries();
+
+    // The one bar series of ChartTechniquesVsPlanned: one bar set per bar,
+    // so that each bar keeps the colour it was added with.
+    class QStackedBarSeries *SeriesPlanCoverage = nullptr;
+    class QBarCategoryAxis *coverageCategoryAxis = nullptr;
+    class QValueAxis *coverageValueAxis = nullptr;
+    int coverageBarCount = 0; // bars added since the series was last emptied
+
+    store::Query FDQueryGetPlans{QString::fromUtf8(Statements::MainForm::FDQueryGetPlans), &FDConnection};
+    store::Query FDQueryGetGroups{QString::fromUtf8(Statements::MainForm::FDQueryGetGroups), &FDConnection};
+    store::Query FDQueryListAllTechniques{QString::fromUtf8(Statements::MainForm::FDQueryListAllTechniques),
+                                          &FDConnection};
+    store::Query FDQueryGetGroupTotalTechniques{
+        QString::fromUtf8(Statements::MainForm::FDQueryGetGroupTotalTechniques), &FDConnection};
+    store::Query FDQueryGetPlannedTests{QString::fromUtf8(Statements::MainForm::FDQueryGetPlannedTests),
+                                        &FDConnection};
+    store::Query FDQueryGetOnlyTested{QString::fromUtf8(Statements::MainForm::FDQueryGetOnlyTested), &FDConnection};
 
     // ---- search view (MainUnitSearch.cpp) -----------------------------------
     void setupSearch();

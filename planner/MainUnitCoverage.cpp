@@ -1,11 +1,361 @@
 #include "planner/MainUnit.h"
 
+#include "planner/AddTestingGuidelineUnit.h"
+
+#include "platform/Platform.h"
+#include "store/Values.h"
+
 #include "ui_MainUnit.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QLinearGradient>
+#include <QListWidget>
+#include <QPainter>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QStackedBarSeries>
+#include <QStyledItemDelegate>
+#include <QValueAxis>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Colour of the techniques of the plan that the group does not use.
+constexpr store::ColorValue NotGroupTechniqueColor = 0x5C5CCD; // #CD5C5C
+
+// Lets the form draw the items of a list itself, each row of a fixed height.
+class OwnerDrawDelegate : public QStyledItemDelegate
+{
+public:
+    // Returns false when the list should draw the item in its own way.
+    using DrawItem = std::function<bool(QPainter *, const QStyleOptionViewItem &, const QModelIndex &)>;
+
+    OwnerDrawDelegate(int itemHeight, DrawItem drawItem, QObject *parent)
+        : QStyledItemDelegate(parent), m_itemHeight(itemHeight), m_drawItem(std::move(drawItem))
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!m_drawItem(painter, option, index))
+            QStyledItemDelegate::paint(painter, option, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), m_itemHeight);
+    }
+
+private:
+    int m_itemHeight;
+    DrawItem m_drawItem;
+};
+
+// Whether a list holds an item whose whole text equals `text`, letter case ignored.
+bool holdsText(const QListWidget *list, const QString &text)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->text().compare(text, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 void TMainForm::setupCoverage()
 {
+    // ---- the chart ---------------------------------------------------------
+    auto *chart = new QChart;
+    chart->setTitle(QStringLiteral("Associated Techniques vs Planned"));
+    QFont titleFont(QStringLiteral("Verdana"));
+    titleFont.setBold(true);
+    titleFont.setPointSize(10);
+    chart->setTitleFont(titleFont);
+    chart->setTitleBrush(Qt::black);
+    chart->legend()->hide();
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setBackgroundRoundness(0);
+    chart->setPlotAreaBackgroundVisible(false);
+    QLinearGradient background(0, 0, 0, 1);
+    background.setCoordinateMode(QGradient::ObjectBoundingMode);
+    background.setColorAt(0, QColor(0xEA, 0xEA, 0xEA));
+    background.setColorAt(1, Qt::white);
+    chart->setBackgroundBrush(background);
+    chart->setBackgroundPen(Qt::NoPen);
+
+    coverageCategoryAxis = new QBarCategoryAxis;
+    coverageCategoryAxis->setLineVisible(false);
+    coverageCategoryAxis->setGridLineVisible(false);
+    coverageCategoryAxis->setMinorGridLineVisible(false);
+    QFont labelFont(QStringLiteral("Verdana"));
+    labelFont.setPointSize(8);
+    coverageCategoryAxis->setLabelsFont(labelFont);
+    coverageCategoryAxis->setLabelsBrush(Qt::black);
+    chart->addAxis(coverageCategoryAxis, Qt::AlignBottom);
+
+    // Fixed range: a bar above 100 is cut off at the top of the plot.
+    coverageValueAxis = new QValueAxis;
+    coverageValueAxis->setRange(0, 100);
+    coverageValueAxis->setVisible(false);
+    chart->addAxis(coverageValueAxis, Qt::AlignLeft);
+
+    SeriesPlanCoverage = new QStackedBarSeries;
+    SeriesPlanCoverage->setObjectName(QStringLiteral("SeriesPlanCoverage"));
+    SeriesPlanCoverage->setBarWidth(0.6);
+    SeriesPlanCoverage->setLabelsVisible(true);
+    SeriesPlanCoverage->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    SeriesPlanCoverage->setLabelsFormat(QStringLiteral("@value"));
+    chart->addSeries(SeriesPlanCoverage);
+    SeriesPlanCoverage->attachAxis(coverageCategoryAxis);
+    SeriesPlanCoverage->attachAxis(coverageValueAxis);
+
+    // Flat, and neither zoomed nor panned by the mouse.
+    ui->ChartTechniquesVsPlanned->setChart(chart);
+    ui->ChartTechniquesVsPlanned->setRubberBand(QChartView::NoRubberBand);
+    ui->ChartTechniquesVsPlanned->setDragMode(QGraphicsView::NoDrag);
+    ui->ChartTechniquesVsPlanned->setRenderHint(QPainter::Antialiasing);
+    ui->ChartTechniquesVsPlanned->setFrameShape(QFrame::NoFrame);
+
+    // ---- the lists -----------------------------------------------------------
+    ui->RzListBoxInPlan->setUniformItemSizes(true);
+    ui->RzListBoxInPlan->setItemDelegate(new OwnerDrawDelegate(
+        13,
+        [this](QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) {
+            if (ui->RzComboBoxGroup->currentIndex() < 0 || ui->RzComboBoxPlan->currentIndex() < 0)
+                return false;
+            RzListBoxInPlanDrawItem(painter, index.row(), option.rect, option.state & QStyle::State_Selected);
+            return true;
+        },
+        ui->RzListBoxInPlan));
+
+    ui->RzButtonAddMissing->setEnabled(false);
+
+    // ---- events: only the user's choices ------------------------------------
+    for (QComboBox *box : {ui->RzComboBoxGroup, ui->RzComboBoxPlan}) {
+        box->setEditable(false);
+        connect(box, &QComboBox::activated, this,
+                [this] { platform::guarded(this, [this] { RzComboBoxCoverageChange(); }); });
+    }
+    connect(ui->CheckListBoxNotInPlan, &QListWidget::itemChanged, this, [this](QListWidgetItem *) {
+        platform::guarded(this, [this] { CheckListBoxNotInPlanClickCheck(); });
+    });
+    connect(ui->RzButtonAddMissing, &QPushButton::clicked, this,
+            [this] { platform::guarded(this, [this] { RzButtonAddMissingClick(); }); });
 }
 
 void TMainForm::LoadCoverageLists()
 {
+    emptyCoverageSeries();
+    finishCoverageSeries();
+
+    const QSignalBlocker planSignals(ui->RzComboBoxPlan);
+    const QSignalBlocker groupSignals(ui->RzComboBoxGroup);
+
+    FDQueryGetPlans.open();
+    for (int i = 0, n = FDQueryGetPlans.rowCount(); i < n; ++i) {
+        FDQueryGetPlans.moveTo(i);
+        ui->RzComboBoxPlan->addItem(FDQueryGetPlans.field(QStringLiteral("name")),
+                                    FDQueryGetPlans.field(QStringLiteral("id")));
+    }
+    FDQueryGetPlans.close();
+    // A combo box selects its first item by itself: nothing is chosen yet.
+    ui->RzComboBoxPlan->setCurrentIndex(-1);
+
+    FDQueryGetGroups.open();
+    for (int i = 0, n = FDQueryGetGroups.rowCount(); i < n; ++i) {
+        FDQueryGetGroups.moveTo(i);
+        ui->RzComboBoxGroup->addItem(FDQueryGetGroups.field(QStringLiteral("name")),
+                                     FDQueryGetGroups.field(QStringLiteral("id")));
+    }
+    FDQueryGetGroups.close();
+    ui->RzComboBoxGroup->setCurrentIndex(-1);
+}
+
+void TMainForm::RzComboBoxCoverageChange()
+{
+    QComboBox *groupBox = ui->RzComboBoxGroup;
+    QComboBox *planBox = ui->RzComboBoxPlan;
+    if (groupBox->currentIndex() < 0)
+        return;
+    const QString groupId = groupBox->currentData().toString();
+
+    // The group's techniques.
+    FDQueryListAllTechniques.bind(0, groupId);
+    FDQueryListAllTechniques.open();
+    QListWidget *total = ui->RzListBoxTotalTechniques;
+    total->clear();
+    {
+        const int nameColumn = FDQueryListAllTechniques.fieldIndex(QStringLiteral("name"));
+        const int numberColumn = FDQueryListAllTechniques.fieldIndex(QStringLiteral("external_id"));
+        QStringList texts;
+        texts.reserve(FDQueryListAllTechniques.rowCount());
+        for (int i = 0, n = FDQueryListAllTechniques.rowCount(); i < n; ++i)
+            texts << store::TechniqueDisplayText(FDQueryListAllTechniques.value(i, nameColumn),
+                                                 FDQueryListAllTechniques.value(i, numberColumn));
+        total->addItems(texts);
+    }
+    FDQueryListAllTechniques.close();
+
+    if (planBox->currentIndex() < 0)
+        return;
+
+    FCoverageViewPlanID = planBox->currentData().toString();
+    FCoverageViewPlanName = planBox->currentText();
+
+    FDQueryGetGroupTotalTechniques.bind(0, groupId);
+    FDQueryGetGroupTotalTechniques.open();
+    const int totalCount = FDQueryGetGroupTotalTechniques.field(QStringLiteral("Techniques")).toInt();
+    FDQueryGetGroupTotalTechniques.close();
+
+    FDQueryGetPlannedTests.bind(0, FCoverageViewPlanID);
+    FDQueryGetPlannedTests.open();
+    const int plannedCount = FDQueryGetPlannedTests.rowCount();
+
+    FDQueryGetOnlyTested.bind(0, FCoverageViewPlanID);
+    FDQueryGetOnlyTested.open();
+    const int testedCount = FDQueryGetOnlyTested.rowCount();
+    FDQueryGetOnlyTested.close();
+
+    emptyCoverageSeries();
+    addCoverageBar(totalCount, QStringLiteral("Associated Techniques"), 0x7280FA);
+    addCoverageBar(plannedCount, QStringLiteral("Planned"), 0x9370DB);
+    addCoverageBar(testedCount, QStringLiteral("Tested"), 0x5C5CCD);
+    finishCoverageSeries();
+
+    // The plan's techniques: name in the first column, number in the second.
+    QListWidget *inPlan = ui->RzListBoxInPlan;
+    inPlan->clear();
+    {
+        QStringList texts;
+        texts.reserve(plannedCount);
+        for (int i = 0; i < plannedCount; ++i)
+            texts << store::TechniqueDisplayText(FDQueryGetPlannedTests.value(i, 0),
+                                                 FDQueryGetPlannedTests.value(i, 1));
+        inPlan->addItems(texts);
+    }
+    FDQueryGetPlannedTests.close();
+
+    // The group's techniques that the plan lacks, in the order of the first
+    // list, unchecked. Filling the list is no check by the user.
+    QSet<QString> planned;
+    planned.reserve(inPlan->count());
+    for (int i = 0; i < inPlan->count(); ++i)
+        planned.insert(inPlan->item(i)->text().toCaseFolded());
+    QListWidget *notInPlan = ui->CheckListBoxNotInPlan;
+    const QSignalBlocker checkSignals(notInPlan);
+    notInPlan->clear();
+    for (int i = 0; i < total->count(); ++i) {
+        const QString text = total->item(i)->text();
+        if (planned.contains(text.toCaseFolded()))
+            continue;
+        auto *item = new QListWidgetItem(text);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        notInPlan->addItem(item);
+    }
+}
+
+void TMainForm::emptyCoverageSeries()
+{
+    // The bar sets are kept until finishCoverageSeries(), so that bars added
+    // again with the same label only change their value: rebuilding the
+    // chart's items costs more than the statements behind it.
+    coverageBarCount = 0;
+}
+
+void TMainForm::addCoverageBar(int value, const QString &label, int colorValue)
+{
+    // Bar k is a set of its own whose only non-zero value stands at k; the
+    // stacked series puts each at the full width of its category.
+    const int position = coverageBarCount++;
+    const QList<QBarSet *> sets = SeriesPlanCoverage->barSets();
+    QBarSet *bar = position < sets.size() ? sets[position] : nullptr;
+    if (bar && bar->label() == label && bar->count() == position + 1) {
+        bar->replace(position, value);
+    } else {
+        for (int i = int(sets.size()) - 1; i >= position; --i)
+            SeriesPlanCoverage->remove(sets[i]);
+        QStringList categories = coverageCategoryAxis->categories().mid(0, position);
+        categories.append(label);
+        coverageCategoryAxis->setCategories(categories);
+        bar = new QBarSet(label);
+        for (int i = 0; i < position; ++i)
+            bar->append(0);
+        bar->append(value);
+        SeriesPlanCoverage->append(bar);
+    }
+    // Set after appending, so that the chart's theme does not repaint them.
+    bar->setColor(store::toQColor(colorValue));
+    bar->setBorderColor(Qt::transparent);
+    bar->setPen(Qt::NoPen);
+    QFont font = bar->labelFont();
+    font.setBold(true);
+    bar->setLabelFont(font);
+    bar->setLabelColor(Qt::black);
+}
+
+void TMainForm::finishCoverageSeries()
+{
+    const QList<QBarSet *> sets = SeriesPlanCoverage->barSets();
+    for (int i = int(sets.size()) - 1; i >= coverageBarCount; --i)
+        SeriesPlanCoverage->remove(sets[i]);
+    if (coverageCategoryAxis->count() > coverageBarCount)
+        coverageCategoryAxis->setCategories(coverageCategoryAxis->categories().mid(0, coverageBarCount));
+    // Never adjusted to the data.
+    coverageValueAxis->setRange(0, 100);
+}
+
+void TMainForm::RzListBoxInPlanDrawItem(QPainter *painter, int Index, const QRect &Rect, bool Selected)
+{
+    QListWidget *list = ui->RzListBoxInPlan;
+    const QListWidgetItem *item = list->item(Index);
+    if (!item)
+        return;
+    const QString text = item->text();
+    const QPalette &palette = list->palette();
+    QColor background = palette.color(Selected ? QPalette::Highlight : QPalette::Base);
+    QColor textColor = palette.color(Selected ? QPalette::HighlightedText : QPalette::Text);
+    if (!holdsText(ui->RzListBoxTotalTechniques, text)) {
+        textColor = store::toQColor(NotGroupTechniqueColor);
+        if (Selected) {
+            background = store::toQColor(NotGroupTechniqueColor);
+            textColor = Qt::white;
+        }
+    }
+    painter->save();
+    painter->fillRect(Rect, background);
+    painter->setPen(textColor);
+    painter->setFont(list->font());
+    painter->drawText(Rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    painter->restore();
+}
+
+void TMainForm::CheckListBoxNotInPlanClickCheck()
+{
+    QListWidget *list = ui->CheckListBoxNotInPlan;
+    bool anyChecked = false;
+    for (int i = 0; i < list->count() && !anyChecked; ++i)
+        anyChecked = list->item(i)->checkState() == Qt::Checked;
+    ui->RzButtonAddMissing->setEnabled(anyChecked);
+}
+
+void TMainForm::RzButtonAddMissingClick()
+{
+    {
+        // A new test in the plan chosen here, with the checked techniques
+        // already selected. A failure while it is prepared discards it unseen.
+        auto editor = std::make_unique<TAddTestingGuidelineForm>(this);
+        editor->FConnectionObj = &FDConnection;
+        editor->Setup(true, QString(), QString(), FCoverageViewPlanID, FCoverageViewPlanName, FPlansCount);
+        editor->InitializeMissingATTACKList(ui->CheckListBoxNotInPlan);
+        if (platform::execModal(*editor) == QDialog::Accepted && FPlanLoaded)
+            RebuildPlanDiagram(FEmulationPlanID);
+    }
+    RzComboBoxCoverageChange();
 }

@@ -1,7 +1,308 @@
 #include "planner/MainUnit.h"
 
+#include "planner/KorvaneData.h"
+#include "planner/LoadPlansUnit.h"
+#include "planner/NewPlanUnit.h"
+#include "planner/SharedResourcesUnit.h"
+#include "platform/Platform.h"
+#include "store/Transaction.h"
+#include "store/Values.h"
+#include "widgets/OrgChart.h"
+
 #include "ui_MainUnit.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Makes a label act as a link: a left click released over it runs the
+// command.
+class LinkClick final : public QObject
+{
+public:
+    LinkClick(QLabel *label, std::function<void()> command)
+        : QObject(label), m_command(std::move(command))
+    {
+        label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return false;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const auto *label = static_cast<QWidget *>(watched);
+        if (mouse->button() != Qt::LeftButton || !label->rect().contains(mouse->position().toPoint()))
+            return false;
+        m_command();
+        return true;
+    }
+
+private:
+    std::function<void()> m_command;
+};
+
+// Closes a query however the block that read it ends, so that the next use
+// reads the store afresh.
+class ClosingQuery
+{
+public:
+    explicit ClosingQuery(store::Query &query) : m_query(query) {}
+    ~ClosingQuery() { m_query.close(); }
+    ClosingQuery(const ClosingQuery &) = delete;
+    ClosingQuery &operator=(const ClosingQuery &) = delete;
+
+private:
+    store::Query &m_query;
+};
+
+} // namespace
 
 void TMainForm::setupPlanCommands()
 {
+    const struct {
+        QLabel *label;
+        void (TMainForm::*command)();
+    } links[] = {
+        {ui->RzLabelLoadExistingPlan, &TMainForm::RzLabelLoadExistingPlanClick},
+        {ui->RzLabelCreateNewPlan, &TMainForm::RzLabelCreateNewPlanClick},
+        {ui->RzLabelCopyPlan, &TMainForm::RzLabelCopyPlanClick},
+        {ui->RzLabelDeletePlan, &TMainForm::RzLabelDeletePlanClick},
+    };
+    for (const auto &link : links) {
+        const auto command = link.command;
+        new LinkClick(link.label, [this, command] { platform::guarded(this, [this, command] { (this->*command)(); }); });
+    }
+
+    TaskDialogPrompt.title = QStringLiteral("Copied Test");
+    TaskDialogPrompt.verificationText = QStringLiteral("Don't show this again?");
+    TaskDialogPrompt.onVerificationClicked = [this](bool checked) { TaskDialogPromptVerificationClick(checked); };
+}
+
+void TMainForm::SetPlanCommandStates(PlanCommand command)
+{
+    const bool loaded = command != PlanCommand::Delete;
+    for (QWidget *control : {static_cast<QWidget *>(ui->SpeedButtonFit), static_cast<QWidget *>(ui->BitBtnAddTest),
+                             static_cast<QWidget *>(ui->BitBtnExportNavigator),
+                             static_cast<QWidget *>(ui->BitBtnExportBMP), static_cast<QWidget *>(ui->BitBtnSort),
+                             static_cast<QWidget *>(ui->BitBtnShowHideTags),
+                             static_cast<QWidget *>(ui->RzPanelSpreadsheetToolbar)})
+        control->setEnabled(loaded);
+    // A new plan can be copied, deleted or shown in the other layout once it
+    // is loaded.
+    if (command != PlanCommand::Create) {
+        ui->BitBtnSwitchView->setEnabled(loaded);
+        ui->RzLabelCopyPlan->setVisible(loaded);
+        ui->RzLabelDeletePlan->setVisible(loaded);
+    }
+}
+
+void TMainForm::RzLabelLoadExistingPlanClick()
+{
+    auto dialog = std::make_unique<TPlansForm>(this);
+    dialog->FConnectionObj = &FDConnection;
+    dialog->Setup();
+
+    dialog->FDQueryGetProviders.open();
+    const bool nothingToLoad = dialog->FDQueryGetProviders.rowCount() == 0;
+    dialog->FDQueryGetProviders.close();
+    if (nothingToLoad) {
+        platform::Prompts::showMessage(this, QStringLiteral("No plans available to load!"));
+        return;
+    }
+
+    if (platform::execModal(*dialog) != QDialog::Accepted)
+        return;
+    RebuildPlanDiagram(dialog->FSelectedPlan);
+    FPlanLoaded = true;
+    SetPlanCommandStates(PlanCommand::Load);
+}
+
+void TMainForm::RzLabelCreateNewPlanClick()
+{
+    auto dialog = std::make_unique<TNewPlanForm>(this);
+    dialog->FConnectionObj = &FDConnection;
+    dialog->Setup(true, QString());
+    if (platform::execModal(*dialog) != QDialog::Accepted)
+        return;
+
+    // The new plan as a root node alone, in the colour of technique nodes
+    // until the next build shows its stored colour.
+    PlanDiagram->clear();
+    auto *data = new TKorvaneData;
+    data->ID = dialog->FEmulationPlanID;
+    FFirstNode = PlanDiagram->addRoot(QStringLiteral("  ") + dialog->FEmulationPlanName + QStringLiteral("  "),
+                                      store::toQColor(36095), OrgChartNode::Shape::Rectangle, data);
+
+    FEmulationPlanName = dialog->FEmulationPlanName;
+    FEmulationPlanID = dialog->FEmulationPlanID;
+    FPlanLoaded = true;
+    SetPlanCommandStates(PlanCommand::Create);
+}
+
+void TMainForm::RzLabelCopyPlanClick()
+{
+    if (!FPlanLoaded)
+        return;
+
+    const QString newPlanId = store::NewRecordId(QString::fromLatin1(store::PlanIdPrefix));
+    {
+        // The copy is stored whole or not at all.
+        store::Transaction transaction(FDConnection);
+
+        FDQueryInsertNewPlan.bind(QStringLiteral("fk_bundle_id"), FEmulationPlanBundle);
+        FDQueryInsertNewPlan.bind(QStringLiteral("id"), newPlanId);
+        FDQueryInsertNewPlan.bind(QStringLiteral("created_by_ref"), FEmulationPlanCreatedByRef);
+        FDQueryInsertNewPlan.bind(QStringLiteral("name"), QStringLiteral("Copy of ") + FEmulationPlanName);
+        FDQueryInsertNewPlan.bind(QStringLiteral("description"), FEmulationPlanDescription);
+        FDQueryInsertNewPlan.bind(QStringLiteral("created"), FEmulationPlanCreated);
+        FDQueryInsertNewPlan.bind(QStringLiteral("modified"), FEmulationPlanModified);
+        FDQueryInsertNewPlan.bind(QStringLiteral("start_date"), FEmulationPlanStartDate);
+        FDQueryInsertNewPlan.bind(QStringLiteral("end_date"), FEmulationPlanEndDate);
+        FDQueryInsertNewPlan.bind(QStringLiteral("revoked"), FEmulationPlanRevoked);
+        FDQueryInsertNewPlan.bind(QStringLiteral("marked_color"), QStringLiteral("#c0dcc0"));
+        FDQueryInsertNewPlan.execSQL();
+
+        ClosingQuery closeTests(FDQueryGetPlanGuidelines);
+        FDQueryGetPlanGuidelines.bind(QStringLiteral("ID"), FEmulationPlanID);
+        FDQueryGetPlanGuidelines.open();
+        const int tests = FDQueryGetPlanGuidelines.rowCount();
+        FDQueryGetPlanGuidelines.first();
+        const QString orderNo = QString::number(FPlansCount);
+        for (int t = 0; t < tests; ++t) {
+            const QString sourceTestId = FDQueryGetPlanGuidelines.field(QStringLiteral("id"));
+            const QString newTestId = store::NewRecordId(QString::fromLatin1(store::TestIdPrefix));
+
+            FDQueryInsertTestingGuideline.bind(QStringLiteral("fk_emulation_plan_id"), newPlanId);
+            FDQueryInsertTestingGuideline.bind(QStringLiteral("id"), newTestId);
+            FDQueryInsertTestingGuideline.bind(QStringLiteral("name"),
+                                               QStringLiteral("Copy of ")
+                                                   + FDQueryGetPlanGuidelines.field(QStringLiteral("name")));
+            for (const char *column : {"description", "framework", "implementation", "result", "detected_ioc",
+                                       "lessons_learned", "revoked", "test_completed"}) {
+                const QString name = QString::fromLatin1(column);
+                FDQueryInsertTestingGuideline.bind(name, FDQueryGetPlanGuidelines.field(name));
+            }
+            FDQueryInsertTestingGuideline.bind(QStringLiteral("order_no"), orderNo);
+            FDQueryInsertTestingGuideline.bind(QStringLiteral("marked_color"),
+                                               FDQueryGetPlanGuidelines.field(QStringLiteral("marked_color")));
+            FDQueryInsertTestingGuideline.execSQL();
+
+            {
+                ClosingQuery closeLinks(FDQueryGetGuidelineTechniques);
+                FDQueryGetGuidelineTechniques.bind(QStringLiteral("ID"), sourceTestId);
+                FDQueryGetGuidelineTechniques.open();
+                const int links = FDQueryGetGuidelineTechniques.rowCount();
+                FDQueryGetGuidelineTechniques.first();
+                for (int l = 0; l < links; ++l) {
+                    FDQueryInsertTestingGuidelineTechniques.bind(QStringLiteral("fk_testing_guideline_id"), newTestId);
+                    FDQueryInsertTestingGuidelineTechniques.bind(
+                        QStringLiteral("fk_attack_id"), FDQueryGetGuidelineTechniques.field(QStringLiteral("fk_attack_id")));
+                    FDQueryInsertTestingGuidelineTechniques.bind(
+                        QStringLiteral("fk_attack_external_id"),
+                        FDQueryGetGuidelineTechniques.field(QStringLiteral("fk_attack_external_id")));
+                    FDQueryInsertTestingGuidelineTechniques.bind(
+                        QStringLiteral("id"), store::NewRecordId(QString::fromLatin1(store::KeyIdPrefix)));
+                    FDQueryInsertTestingGuidelineTechniques.execSQL();
+                    FDQueryGetGuidelineTechniques.next();
+                }
+            }
+            {
+                ClosingQuery closeTags(FDQueryGetTags);
+                FDQueryGetTags.bind(QStringLiteral("ID"), sourceTestId);
+                FDQueryGetTags.open();
+                const int tags = FDQueryGetTags.rowCount();
+                FDQueryGetTags.first();
+                for (int g = 0; g < tags; ++g) {
+                    FDQueryInsertTestingGuidelineTags.bind(QStringLiteral("fk_testing_guideline_id"), newTestId);
+                    FDQueryInsertTestingGuidelineTags.bind(QStringLiteral("tag"), FDQueryGetTags.field(QStringLiteral("tag")));
+                    FDQueryInsertTestingGuidelineTags.bind(QStringLiteral("tag_color"),
+                                                           FDQueryGetTags.field(QStringLiteral("tag_color")));
+                    FDQueryInsertTestingGuidelineTags.bind(QStringLiteral("id"),
+                                                           store::NewRecordId(QString::fromLatin1(store::KeyIdPrefix)));
+                    FDQueryInsertTestingGuidelineTags.execSQL();
+                    FDQueryGetTags.next();
+                }
+            }
+            FDQueryGetPlanGuidelines.next();
+        }
+        transaction.commit();
+    }
+
+    if (!SharedResourcesModule->DontPromptPlanCopy()) {
+        const QString text = QStringLiteral("Copied \"") + FEmulationPlanName
+                             + QStringLiteral("\" successfully, the emulation plan editor will display now for any "
+                                              "further modifications.");
+        // Cancel keeps the copy in the store and the source plan shown.
+        if (!ShowCopyPrompt(CopyKind::Plan, text))
+            return;
+    }
+
+    auto editor = std::make_unique<TNewPlanForm>(this);
+    editor->FConnectionObj = &FDConnection;
+    editor->Setup(false, newPlanId);
+    platform::execModal(*editor);
+    // Whether updated or not, the copy becomes the loaded plan.
+    RebuildPlanDiagram(newPlanId);
+}
+
+void TMainForm::RzLabelDeletePlanClick()
+{
+    if (!platform::Prompts::askYesNo(this, QStringLiteral("Are you sure you wan to delete [") + FEmulationPlanName
+                                               + QStringLiteral("] ?")))
+        return;
+
+    {
+        // The plan goes with all its tests, links and tags, or not at all.
+        store::Transaction transaction(FDConnection);
+        ClosingQuery closeTests(FDQueryGetPlanGuidelines);
+        FDQueryGetPlanGuidelines.bind(QStringLiteral("ID"), FEmulationPlanID);
+        FDQueryGetPlanGuidelines.open();
+        const int tests = FDQueryGetPlanGuidelines.rowCount();
+        FDQueryGetPlanGuidelines.first();
+        for (int t = 0; t < tests; ++t) {
+            const QString testId = FDQueryGetPlanGuidelines.field(QStringLiteral("id"));
+            FDQueryDeleteGuidelineTechniques.bind(QStringLiteral("ID"), testId);
+            FDQueryDeleteGuidelineTechniques.execSQL();
+            FDQueryDeleteGuidelineTags.bind(QStringLiteral("ID"), testId);
+            FDQueryDeleteGuidelineTags.execSQL();
+            FDQueryGetPlanGuidelines.next();
+        }
+        FDQueryDeleteGuidelines.bind(QStringLiteral("ID"), FEmulationPlanID);
+        FDQueryDeleteGuidelines.execSQL();
+        FDQueryDeletePlan.bind(QStringLiteral("ID"), FEmulationPlanID);
+        FDQueryDeletePlan.execSQL();
+        transaction.commit();
+    }
+
+    SetPlanCommandStates(PlanCommand::Delete);
+    FPlanLoaded = false;
+    for (QString *field : {&FEmulationPlanName, &FEmulationPlanID, &FEmulationPlanBundle, &FEmulationPlanCreatedByRef,
+                           &FEmulationPlanDescription, &FEmulationPlanStartDate, &FEmulationPlanEndDate,
+                           &FEmulationPlanRevoked, &FEmulationPlanCreated, &FEmulationPlanModified,
+                           &FEmulationPlanMarkedColor})
+        field->clear();
+    FPlansCount = 0;
+    PlanDiagram->clear();
+}
+
+bool TMainForm::ShowCopyPrompt(CopyKind kind, const QString &text)
+{
+    FOpenPromptKind = kind;
+    TaskDialogPrompt.text = text;
+    return platform::Prompts::taskPrompt(this, TaskDialogPrompt);
+}
+
+void TMainForm::TaskDialogPromptVerificationClick(bool checked)
+{
+    if (FOpenPromptKind == CopyKind::Plan)
+        SharedResourcesModule->setDontPromptPlanCopy(checked);
+    else
+        SharedResourcesModule->setDontPromptTestCopy(checked);
 }

@@ -1,6 +1,7 @@
 #include "planner/MainUnit.h"
 
 #include "planner/AddTestingGuidelineUnit.h"
+#include "planner/NewPlanUnit.h"
 #include "planner/SearchResultsModel.h"
 #include "platform/Platform.h"
 #include "store/Transaction.h"
@@ -116,7 +117,15 @@ void TMainForm::cxGridDBTableViewSearchRefPropertiesStartClick(int ARecord)
         return;
 
     if (source == QLatin1String("Plan") && objectId.startsWith(QLatin1String("emulation-plan--"))) {
-        // opened read-only in the plan dialog
+        // Read-only: without its buttons the dialog closes only by its close
+        // box, which cancels.
+        std::unique_ptr<TNewPlanForm> dialog = std::make_unique<TNewPlanForm>(this);
+        dialog->FConnectionObj = &FDConnection;
+        if (QWidget *buttons = dialog->findChild<QWidget *>(QStringLiteral("PanelActionButtons")))
+            buttons->hide();
+        dialog->Setup(false, objectId);
+        dialog->setWindowTitle(dialog->windowTitle() + QStringLiteral(" <READ ONLY>"));
+        platform::execModal(*dialog);
     } else if ((source == QLatin1String("Test") || source == QLatin1String("Tag"))
                && objectId.startsWith(QLatin1String("testing-guideline--"))) {
         FDQueryGetGuideline.bind(QStringLiteral("ID"), objectId);

@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "store/Values.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "widgets/OrgChart.h"
 
@@ -56,23 +57,8 @@ const QString DatabaseMessage =
 enum Layout { TechniqueCentred = 0, TestCentred = 1 };
 
 // The three objects of start-up, made in the program's order.
-struct Program
+struct Program : testsupport::Program
 {
-    Program()
-    {
-        main = std::make_unique<TMainForm>();
-        MainForm = main.get();
-        about = std::make_unique<TAboutForm>();
-        AboutForm = about.get();
-        settings = std::make_unique<TSharedResourcesModule>();
-        SharedResourcesModule = settings.get();
-    }
-    ~Program()
-    {
-        SharedResourcesModule = nullptr;
-        AboutForm = nullptr;
-        MainForm = nullptr;
-    }
     OrgChart *chart() const { return Access::chart(*main); }
     // Builds as the window's handlers do: through the guard that shows an
     // escaping failure in the error box.
@@ -81,9 +67,6 @@ struct Program
         main->findChild<QToolButton *>(QStringLiteral("BitBtnSwitchView"))->setProperty("Tag", int(layout));
         platform::guarded(main.get(), [&] { Access::rebuild(*main, planID); });
     }
-    std::unique_ptr<TMainForm> main;
-    std::unique_ptr<TAboutForm> about;
-    std::unique_ptr<TSharedResourcesModule> settings;
 };
 
 // Three techniques of the knowledge base, a plan with four tests and another

@@ -3,6 +3,7 @@
 #include "planner/SharedResourcesUnit.h"
 #include "store/Query.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "widgets/CheckComboBox.h"
 
@@ -117,31 +118,12 @@ void tag(Fixture &db, int test, const QString &text)
 
 // The three objects of start-up, made in the program's order, with the
 // plan loaded as the plan commands leave it (toolbar enabled).
-struct Program
+struct Program : testsupport::Program
 {
     Program()
     {
-        main = std::make_unique<TMainForm>();
-        MainForm = main.get();
-        about = std::make_unique<TAboutForm>();
-        AboutForm = about.get();
-        settings = std::make_unique<TSharedResourcesModule>();
-        SharedResourcesModule = settings.get();
         grid = find<QTableView>("cxGridSpreadsheet");
         options = find<CheckComboBox>("cxCheckComboBoxViewOptions");
-    }
-    ~Program()
-    {
-        SharedResourcesModule = nullptr;
-        AboutForm = nullptr;
-        MainForm = nullptr;
-    }
-    template<typename T> T *find(const char *name) const
-    {
-        T *widget = main->findChild<T *>(QLatin1String(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
     }
     void loadPlan(const QString &planId = PlanId)
     {
@@ -190,9 +172,6 @@ struct Program
         return captions;
     }
 
-    std::unique_ptr<TMainForm> main;
-    std::unique_ptr<TAboutForm> about;
-    std::unique_ptr<TSharedResourcesModule> settings;
     QTableView *grid = nullptr;
     CheckComboBox *options = nullptr;
 };

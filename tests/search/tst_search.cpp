@@ -1,8 +1,6 @@
-#include "planner/AboutUnit.h"
-#include "planner/MainUnit.h"
 #include "planner/SearchResultsModel.h"
-#include "planner/SharedResourcesUnit.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "widgets/GroupingGrid.h"
 
@@ -44,6 +42,7 @@ INSERT INTO sdos_object (id, type, name, description, x_mitre_system_requirement
 INSERT INTO sdos_object (id, type, name, description, x_mitre_system_requirements)
   VALUES ('attack-pattern--3', 'attack-pattern', 'Orphan T1059', 'Orphan desc T1059', NULL);
 INSERT INTO sdos_object (id, type, name, description) VALUES ('tool--1', 'tool', 'Tool T1059', 'Tool desc T1059');
+INSERT INTO sdos_object (id, type, name, identity_class) VALUES ('identity--1', 'identity', 'Red team', 'organization');
 
 INSERT INTO external_references VALUES ('attack-pattern--1', 'mitre-attack', 'T1059',
   'https://attack.mitre.org/techniques/T1059', 'Ref desc T1059');
@@ -69,9 +68,8 @@ INSERT INTO x_mitre_defenses_bypassed VALUES ('attack-pattern--1', 'AV T1059');
 INSERT INTO x_mitre_contributors VALUES ('attack-pattern--1', 'Person T1059');
 INSERT INTO x_mitre_aliases VALUES ('tool--1', 'Alias T1059');
 
-INSERT INTO emulation_plan (fk_bundle_id, id, created_by_ref, name, description, marked_color)
-  VALUES ('bundle--f7cdadd5-24c2-49ee-afbc-a807d33dc5dd', '%PLAN%', 'identity--1', 'Plan T1059',
-          'Plan desc T1059', '#C0DCC0');
+INSERT INTO emulation_plan VALUES ('bundle--f7cdadd5-24c2-49ee-afbc-a807d33dc5dd', '%PLAN%', 'identity--1',
+  'Plan T1059', 'Plan desc T1059', '2019-01-08T14:05:09Z', '2019-01-08T14:05:09Z', '', '', 'false', '#C0DCC0');
 INSERT INTO emulation_plan (id, name) VALUES ('plan-without-prefix', 'Odd plan');
 
 INSERT INTO testing_guideline VALUES ('%PLAN%', '%TEST%', 'Test T1059', 'Test desc T1059', 'fw T1059',
@@ -161,22 +159,12 @@ struct Window
         fixture.exec(rows);
         if (prepare)
             prepare(fixture);
-        form = std::make_unique<TMainForm>();
-        MainForm = form.get();
-        about = std::make_unique<TAboutForm>();
-        AboutForm = about.get();
-        settings = std::make_unique<TSharedResourcesModule>();
-        SharedResourcesModule = settings.get();
+        program = std::make_unique<testsupport::Program>();
+        form = program->main.get();
         form->show();
         auto *tabs = form->findChild<QTabWidget *>("RzPageControlViews");
         tabs->setCurrentWidget(form->findChild<QWidget *>("TabSheetSearch"));
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
-    ~Window()
-    {
-        SharedResourcesModule = nullptr;
-        AboutForm = nullptr;
-        MainForm = nullptr;
+        QVERIFY(QTest::qWaitForWindowExposed(form));
     }
 
     QLineEdit *box() const { return form->findChild<QLineEdit *>("cxButtonEditAllEventsSearchText"); }
@@ -256,9 +244,8 @@ struct Window
 
     ScriptedPlatform platform;
     Fixture fixture{Fixture::Place::BesideProgram};
-    std::unique_ptr<TMainForm> form;
-    std::unique_ptr<TAboutForm> about;
-    std::unique_ptr<TSharedResourcesModule> settings;
+    std::unique_ptr<testsupport::Program> program;
+    TMainForm *form = nullptr;
 };
 
 } // namespace
@@ -277,6 +264,8 @@ private slots:
     void failingStatementLeavesGridEmpty();
     void opening_data();
     void opening();
+    void openingPlanReadOnly_data();
+    void openingPlanReadOnly();
     void openingTestReadOnly_data();
     void openingTestReadOnly();
     void grouping_data();
@@ -469,6 +458,43 @@ void TestSearch::opening()
     QVERIFY(w.platform.messages.isEmpty());
     QVERIFY(w.platform.errors.isEmpty());
     // Opening changes nothing in the results.
+    QCOMPARE(w.fixture.count("search_database"), w.rows().size());
+}
+
+void TestSearch::openingPlanReadOnly_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("content");
+    QTest::newRow("plan name") << "Name" << "Plan T1059";
+    QTest::newRow("plan description") << "Description " << "Plan desc T1059";
+}
+
+void TestSearch::openingPlanReadOnly()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, content);
+    Window w;
+    w.search(QStringLiteral("Plan"));
+    const QString before = w.fixture.scalar("SELECT group_concat(id || name || description || modified, '|') FROM emulation_plan");
+
+    QString title, shownName;
+    bool buttonsShown = true;
+    w.platform.onModal([&](QDialog &dialog) {
+        title = dialog.windowTitle();
+        buttonsShown = dialog.findChild<QWidget *>("PanelActionButtons")->isVisible();
+        shownName = dialog.findChild<QLineEdit *>("RzEditName")->text();
+        dialog.reject();
+    });
+    QVERIFY(w.clickLink("Plan", field, content));
+    QCOMPARE(w.platform.modalDialogs.size(), 1);
+    QCOMPARE(title, QStringLiteral("Edit Emulation Plan (Plan T1059) <READ ONLY>"));
+    QVERIFY(!buttonsShown);
+    QCOMPARE(shownName, QStringLiteral("Plan T1059"));
+    QVERIFY(w.platform.messages.isEmpty());
+    QVERIFY(w.platform.errors.isEmpty());
+    QCOMPARE(w.fixture.scalar("SELECT group_concat(id || name || description || modified, '|') FROM emulation_plan"),
+             before);
+    QCOMPARE(w.fixture.count("sdos_object", "type IS 'identity'"), 1);
     QCOMPARE(w.fixture.count("search_database"), w.rows().size());
 }
 

@@ -2,6 +2,7 @@
 #include "planner/MainUnit.h"
 #include "planner/SharedResourcesUnit.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "widgets/CenteringPanel.h"
 
@@ -24,35 +25,7 @@ namespace {
 
 const QString DatabaseMessage = QStringLiteral("Something went wrong! Please contact ") + QStringLiteral(KORVANE_SUPPORT_CONTACT);
 
-// The three objects of start-up, made in the program's order.
-struct Program
-{
-    Program()
-    {
-        main = std::make_unique<TMainForm>();
-        MainForm = main.get();
-        about = std::make_unique<TAboutForm>();
-        AboutForm = about.get();
-        settings = std::make_unique<TSharedResourcesModule>();
-        SharedResourcesModule = settings.get();
-    }
-    ~Program()
-    {
-        SharedResourcesModule = nullptr;
-        AboutForm = nullptr;
-        MainForm = nullptr;
-    }
-    template<typename T> T *find(const char *name) const
-    {
-        T *widget = main->findChild<T *>(QLatin1String(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
-    }
-    std::unique_ptr<TMainForm> main;
-    std::unique_ptr<TAboutForm> about;
-    std::unique_ptr<TSharedResourcesModule> settings;
-};
+using testsupport::Program;
 
 QStringList tablesOf(const QString &path)
 {

@@ -1,0 +1,270 @@
+#include "planner/NewPlanUnit.h"
+
+#include "platform/Platform.h"
+#include "store/Transaction.h"
+#include "store/Values.h"
+#include "widgets/CenteringPanel.h"
+
+#include "ui_NewPlanUnit.h"
+
+#include <QDate>
+#include <QPalette>
+#include <QTime>
+
+namespace {
+
+const QString AddNewReference = QStringLiteral("--add new reference--");
+const QString BundleId = QStringLiteral("bundle--f7cdadd5-24c2-49ee-afbc-a807d33dc5dd");
+
+// The text without leading and trailing blanks and control characters.
+QString trimmedText(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QDateTime zeroDateTime()
+{
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0, 0));
+}
+
+} // namespace
+
+TNewPlanForm::TNewPlanForm(QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TNewPlanForm>())
+{
+    ui->setupUi(this);
+    setFixedSize(474, 411);
+
+    // The platform's money green, also the button's automatic colour.
+    const QColor moneyGreen = store::toQColor(store::HexToColor(QStringLiteral("#C0DCC0")));
+    ui->scColorButton->setAutomaticColor(moneyGreen);
+    ui->scColorButton->setColor(moneyGreen);
+
+    ui->PanelBottom->setControl(ui->PanelActionButtons);
+    ui->PanelBottom->setAlignPositionHandler(
+        [this](QWidget *control, int &newLeft, int &newTop, int &newWidth, int &newHeight, const QRect &alignRect) {
+            PanelBottomAlignPosition(control, newLeft, newTop, newWidth, newHeight, alignRect);
+        });
+
+    connect(ui->RzButtonCreate, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->RzButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->CheckBoxEnableDates, &QCheckBox::clicked, this,
+            [this] { platform::guarded(this, [this] { CheckBoxEnableDatesClick(); }); });
+}
+
+TNewPlanForm::~TNewPlanForm() = default;
+
+void TNewPlanForm::Setup(bool IsNew, const QString &EmulationPlanID)
+{
+    for (store::Query *query : {&FDQueryGetProviders, &FDQueryInsertNewPlan, &FDQueryGetEmulationPlan,
+                                &FDQueryDeleteEmulationPlan, &FDQueryInsertNewProvider})
+        query->setConnection(FConnectionObj);
+
+    FProviderUniverse.clear();
+    FDQueryGetProviders.open();
+    const int providers = FDQueryGetProviders.rowCount();
+    FDQueryGetProviders.first();
+    for (int i = 0; i < providers; ++i) {
+        FProviderUniverse.append(FDQueryGetProviders.field(QStringLiteral("id")));
+        ui->RzComboBoxProviders->addItem(FDQueryGetProviders.field(QStringLiteral("name")));
+        FDQueryGetProviders.next();
+    }
+    ui->RzComboBoxProviders->addItem(AddNewReference);
+    // Only the user's choice reaches the handler, never a selection by code.
+    connect(ui->RzComboBoxProviders, &QComboBox::activated, this,
+            [this] { platform::guarded(this, [this] { RzComboBoxProvidersChange(); }); });
+    FDQueryGetProviders.close();
+
+    FIsNew = IsNew;
+
+    if (FIsNew) {
+        const QDateTime now = QDateTime::currentDateTime();
+        ui->RzDateTimePickerStartDate->setDateTime(now);
+        ui->RzDateTimePickerEndDate->setDateTime(now);
+        ui->RzComboBoxProviders->setCurrentIndex(0);
+        ui->RzEditNewReference->setEnabled(newReferenceSelected());
+        return;
+    }
+
+    ui->RzButtonCreate->setText(QStringLiteral("Update"));
+    FEmulationPlanID = EmulationPlanID;
+    FDQueryGetEmulationPlan.bind(QStringLiteral("ID"), FEmulationPlanID);
+    FDQueryGetEmulationPlan.open();
+    FCreationDate = FDQueryGetEmulationPlan.field(QStringLiteral("created"));
+    FEmulationPlanName = FDQueryGetEmulationPlan.field(QStringLiteral("name"));
+    ui->RzEditName->setText(FEmulationPlanName);
+    setWindowTitle(QStringLiteral("Edit Emulation Plan (") + FEmulationPlanName + QLatin1Char(')'));
+
+    FCreatedByRef = FDQueryGetEmulationPlan.field(QStringLiteral("created_by_ref"));
+    ui->RzComboBoxProviders->setCurrentIndex(int(FProviderUniverse.indexOf(FCreatedByRef)));
+    ui->RzComboBoxProviders->setEnabled(false);
+
+    QString description = FDQueryGetEmulationPlan.field(QStringLiteral("description"));
+    description.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    ui->RzMemoDescription->setPlainText(description);
+
+    const QString startDate = FDQueryGetEmulationPlan.field(QStringLiteral("start_date"));
+    const QString endDate = FDQueryGetEmulationPlan.field(QStringLiteral("end_date"));
+    if (!trimmedText(startDate).isEmpty() && !trimmedText(endDate).isEmpty()) {
+        ui->CheckBoxEnableDates->setChecked(true);
+        ui->RzDateTimePickerStartDate->setEnabled(true);
+        ui->RzDateTimePickerEndDate->setEnabled(true);
+        ui->RzDateTimePickerStartDate->setDateTime(TimestampToDateTime(startDate));
+        ui->RzDateTimePickerEndDate->setDateTime(TimestampToDateTime(endDate));
+    }
+
+    const QString markedColor = FDQueryGetEmulationPlan.field(QStringLiteral("marked_color"));
+    FDQueryGetEmulationPlan.close();
+    ui->scColorButton->setColor(store::toQColor(store::HexToColor(markedColor)));
+}
+
+QDateTime TNewPlanForm::TimestampToDateTime(const QString &timestamp)
+{
+    const qsizetype t = timestamp.indexOf(QLatin1Char('T'));
+    if (t < 0)
+        return zeroDateTime();
+    const QDate date = QDate::fromString(timestamp.left(t), QStringLiteral("yyyy-M-d"));
+    const QTime time = QTime::fromString(timestamp.mid(t + 1, 8), QStringLiteral("H:m:s"));
+    if (!date.isValid() || !time.isValid())
+        return zeroDateTime();
+    return QDateTime(date, time);
+}
+
+void TNewPlanForm::CheckBoxEnableDatesClick()
+{
+    const bool enabled = ui->CheckBoxEnableDates->isChecked();
+    ui->RzDateTimePickerStartDate->setEnabled(enabled);
+    ui->RzDateTimePickerEndDate->setEnabled(enabled);
+}
+
+void TNewPlanForm::RzComboBoxProvidersChange()
+{
+    // The edit keeps its text while disabled.
+    ui->RzEditNewReference->setEnabled(newReferenceSelected());
+}
+
+bool TNewPlanForm::newReferenceSelected() const
+{
+    return ui->RzComboBoxProviders->currentIndex() >= 0 && ui->RzComboBoxProviders->currentText() == AddNewReference;
+}
+
+void TNewPlanForm::PanelBottomAlignPosition(QWidget *control, int &newLeft, int &newTop, int &, int &,
+                                            const QRect &alignRect)
+{
+    if (control == ui->PanelActionButtons)
+        centreControl(alignRect, control->size(), newLeft, newTop);
+}
+
+void TNewPlanForm::done(int result)
+{
+    bool canClose = true;
+    if (result == QDialog::Accepted) {
+        bool finished = false;
+        platform::guarded(this, [&] {
+            FormCloseQuery(result, canClose);
+            finished = true;
+        });
+        // A failed save keeps the dialog open; the error box has shown it.
+        if (!finished)
+            canClose = false;
+    }
+    if (canClose)
+        QDialog::done(result);
+}
+
+void TNewPlanForm::markRequired(QWidget *label)
+{
+    // The label stays red until the dialog closes.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::red);
+    label->setPalette(palette);
+}
+
+void TNewPlanForm::FormCloseQuery(int result, bool &CanClose)
+{
+    if (result != QDialog::Accepted) {
+        CanClose = true;
+        return;
+    }
+
+    bool complete = true;
+    if (trimmedText(ui->RzEditName->text()).isEmpty()) {
+        markRequired(ui->RzLabelName);
+        complete = false;
+    }
+    const bool addNewReference = newReferenceSelected();
+    QString creator;
+    if (addNewReference) {
+        if (trimmedText(ui->RzEditNewReference->text()).isEmpty()) {
+            markRequired(ui->RzLabelProvider);
+            markRequired(ui->RzLabelNewReference);
+            complete = false;
+        }
+    } else {
+        const int index = ui->RzComboBoxProviders->currentIndex();
+        // A creator that is not among the listed identities (edit mode on a
+        // store changed by other means) is kept as stored.
+        creator = index >= 0 && index < FProviderUniverse.size() ? FProviderUniverse[index] : FCreatedByRef;
+    }
+    if (!complete) {
+        CanClose = false;
+        platform::Prompts::showMessage(this, QStringLiteral("Complete the \"highlighted\" required field(s)"));
+        return;
+    }
+
+    QString description = ui->RzMemoDescription->toPlainText();
+    description.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const QString title = ui->RzEditName->text();
+
+    const QString planId = FIsNew ? store::NewRecordId(QString::fromLatin1(store::PlanIdPrefix)) : FEmulationPlanID;
+    QString startDate;
+    QString endDate;
+    if (ui->CheckBoxEnableDates->isChecked()) {
+        startDate = store::TimestampText(ui->RzDateTimePickerStartDate->dateTime());
+        endDate = store::TimestampText(ui->RzDateTimePickerEndDate->dateTime());
+    }
+    const QString now = store::CurrentTimestampText();
+
+    // The identity, the removal of the old row and the new row are stored
+    // whole or not at all: a failure part-way leaves the plan as it was.
+    store::Transaction transaction(*FConnectionObj);
+    if (addNewReference) {
+        creator = store::NewRecordId(QString::fromLatin1(store::IdentityIdPrefix));
+        FDQueryInsertNewProvider.bind(QStringLiteral("fk_bundle_id"), BundleId);
+        FDQueryInsertNewProvider.bind(QStringLiteral("id"), creator);
+        FDQueryInsertNewProvider.bind(QStringLiteral("created"), now);
+        FDQueryInsertNewProvider.bind(QStringLiteral("modified"), now);
+        FDQueryInsertNewProvider.bind(QStringLiteral("name"), ui->RzEditNewReference->text());
+        FDQueryInsertNewProvider.bind(QStringLiteral("type"), QStringLiteral("identity"));
+        FDQueryInsertNewProvider.bind(QStringLiteral("identity_class"), QStringLiteral("organization"));
+        FDQueryInsertNewProvider.execSQL();
+    }
+    if (!FIsNew) {
+        FDQueryDeleteEmulationPlan.bind(QStringLiteral("ID"), planId);
+        FDQueryDeleteEmulationPlan.execSQL();
+    }
+    FDQueryInsertNewPlan.bind(QStringLiteral("fk_bundle_id"), BundleId);
+    FDQueryInsertNewPlan.bind(QStringLiteral("id"), planId);
+    FDQueryInsertNewPlan.bind(QStringLiteral("created_by_ref"), creator);
+    FDQueryInsertNewPlan.bind(QStringLiteral("name"), title);
+    FDQueryInsertNewPlan.bind(QStringLiteral("description"), description);
+    FDQueryInsertNewPlan.bind(QStringLiteral("created"), FIsNew ? now : FCreationDate);
+    FDQueryInsertNewPlan.bind(QStringLiteral("modified"), now);
+    FDQueryInsertNewPlan.bind(QStringLiteral("start_date"), startDate);
+    FDQueryInsertNewPlan.bind(QStringLiteral("end_date"), endDate);
+    FDQueryInsertNewPlan.bind(QStringLiteral("revoked"), store::FlagText(false));
+    FDQueryInsertNewPlan.bind(QStringLiteral("marked_color"),
+                              store::ColorToHex(store::fromQColor(ui->scColorButton->color())));
+    FDQueryInsertNewPlan.execSQL();
+    transaction.commit();
+
+    FEmulationPlanID = planId;
+    FEmulationPlanName = title;
+    CanClose = true;
+}

@@ -1,0 +1,960 @@
+#include "planner/AboutUnit.h"
+#include "planner/MainUnit.h"
+#include "planner/SharedResourcesUnit.h"
+#include "store/Query.h"
+#include "tests/support/Fixture.h"
+#include "tests/support/Program.h"
+#include "tests/support/ScriptedPlatform.h"
+#include "widgets/OrgChart.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedBarSeries>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTabWidget>
+#include <QValueAxis>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using testsupport::Fixture;
+
+struct MainFormTestAccess
+{
+    static QString coveragePlanId(const TMainForm &form) { return form.FCoverageViewPlanID; }
+    static QString coveragePlanName(const TMainForm &form) { return form.FCoverageViewPlanName; }
+    // A plan loaded in the planner view: its diagram built.
+    static void loadInPlanner(TMainForm &form, const QString &planId)
+    {
+        form.RebuildPlanDiagram(planId);
+        form.FPlanLoaded = true;
+    }
+    static bool planLoaded(const TMainForm &form) { return form.FPlanLoaded; }
+    static int testsCount(const TMainForm &form) { return form.FPlansCount; }
+};
+
+namespace {
+
+// Rows of a small knowledge base and of the planner's own tables.
+class Rows
+{
+public:
+    explicit Rows(Fixture &fixture) : m_fixture(fixture) {}
+
+    void object(const QString &id, const QString &type, const QString &name)
+    {
+        run("INSERT INTO sdos_object (id, type, name) VALUES (:ID, :TYPE, :NAME);", {id, type, name});
+    }
+    void reference(const QString &objectId, const QString &source, const QString &number)
+    {
+        run("INSERT INTO external_references (fk_object_id, source_name, external_id, url)"
+            " VALUES (:OBJ, :SRC, :NUM, 'https://example.org/');",
+            {objectId, source, number});
+    }
+    void referenceWithoutNumber(const QString &objectId)
+    {
+        run("INSERT INTO external_references (fk_object_id, source_name, external_id)"
+            " VALUES (:OBJ, 'mitre-attack', NULL);",
+            {objectId});
+    }
+    // A technique with its "mitre-attack" reference.
+    void technique(const QString &id, const QString &name, const QString &number,
+                   const QString &tactic = QStringLiteral("execution"))
+    {
+        object(id, "attack-pattern", name);
+        reference(id, "mitre-attack", number);
+        if (!tactic.isEmpty())
+            run("INSERT INTO kill_chain_phases (fk_object_id, kill_chain_name, phase_name)"
+                " VALUES (:OBJ, 'mitre-attack', :PHASE);",
+                {id, tactic});
+    }
+    void group(const QString &id, const QString &name) { object(id, "intrusion-set", name); }
+    void uses(const QString &source, const QString &target)
+    {
+        run("INSERT INTO relationship (id, relationship_type, source_ref, target_ref)"
+            " VALUES (:ID, 'uses', :SRC, :TGT);",
+            {QStringLiteral("relationship--%1").arg(++m_relationships), source, target});
+    }
+    void plan(const QString &id, const QString &name)
+    {
+        run("INSERT INTO emulation_plan (id, name, description, marked_color) VALUES (:ID, :NAME, '', '#C0DCC0');",
+            {id, name});
+    }
+    void test(const QString &planId, const QString &id, const QString &completed = QStringLiteral("false"))
+    {
+        run("INSERT INTO testing_guideline (fk_emulation_plan_id, id, name, test_completed, revoked, order_no,"
+            " marked_color, framework, description, implementation)"
+            " VALUES (:PLAN, :ID, :ID, :DONE, 'false', '1', '#A6CAF0', 'MITRE', 'd', 'i');",
+            {planId, id, completed});
+    }
+    void link(const QString &testId, const QString &techniqueId, const QString &number)
+    {
+        run("INSERT INTO testing_guideline_technique (fk_testing_guideline_id, fk_attack_id, fk_attack_external_id, id)"
+            " VALUES (:TEST, :TECH, :NUM, :ID);",
+            {testId, techniqueId, number, QStringLiteral("db-key--%1").arg(++m_links)});
+    }
+
+    // One group, "Alpha", that uses three techniques; one plan, "Plan One".
+    void standard()
+    {
+        technique("attack-pattern--1", "Credential Dumping", "T1003");
+        technique("attack-pattern--2", "Spearphishing", "T1566");
+        technique("attack-pattern--3", "Command Shell", "T1059");
+        technique("attack-pattern--9", "Alien Technique", "T1999");
+        group("intrusion-set--alpha", "Alpha");
+        for (const char *t : {"attack-pattern--1", "attack-pattern--2", "attack-pattern--3"})
+            uses("intrusion-set--alpha", t);
+        plan("emulation-plan--one", "Plan One");
+    }
+
+private:
+    void run(const char *sql, const QStringList &values)
+    {
+        store::Query query(QString::fromUtf8(sql), &m_fixture.connection());
+        for (int i = 0; i < values.size(); ++i)
+            query.bind(i, values[i]);
+        query.execSQL();
+    }
+
+    Fixture &m_fixture;
+    int m_relationships = 0;
+    int m_links = 0;
+};
+
+// The program's windows, created as at start-up.
+class Program : public testsupport::Program
+{
+public:
+    template<typename T> T *control(const char *name) const { return find<T>(name); }
+    QComboBox *groupBox() const { return control<QComboBox>("RzComboBoxGroup"); }
+    QComboBox *planBox() const { return control<QComboBox>("RzComboBoxPlan"); }
+    QListWidget *totalList() const { return control<QListWidget>("RzListBoxTotalTechniques"); }
+    QListWidget *inPlanList() const { return control<QListWidget>("RzListBoxInPlan"); }
+    QListWidget *notInPlanList() const { return control<QListWidget>("CheckListBoxNotInPlan"); }
+    QPushButton *addButton() const { return control<QPushButton>("RzButtonAddMissing"); }
+    QChart *chart() const { return control<QChartView>("ChartTechniquesVsPlanned")->chart(); }
+    QStackedBarSeries *series() const
+    {
+        for (QAbstractSeries *s : chart()->series()) {
+            if (s->objectName() == QLatin1String("SeriesPlanCoverage"))
+                return qobject_cast<QStackedBarSeries *>(s);
+        }
+        qFatal("no bar series");
+    }
+
+    // The user picks an item of a drop-down.
+    static void choose(QComboBox *box, const QString &text)
+    {
+        const int index = box->findText(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    void chooseGroup(const QString &text) const { choose(groupBox(), text); }
+    void choosePlan(const QString &text) const { choose(planBox(), text); }
+
+    // The bars as the chart shows them, left to right.
+    QList<int> bars() const
+    {
+        QList<int> values;
+        const QList<QBarSet *> sets = series()->barSets();
+        for (int i = 0; i < sets.size(); ++i) {
+            // Each bar stands alone in its own category.
+            for (int j = 0; j < sets[i]->count(); ++j) {
+                if (j != i && sets[i]->at(j) != 0)
+                    qWarning("bar %d shows in category %d", i, j);
+            }
+            values << int(sets[i]->at(i));
+        }
+        return values;
+    }
+    QStringList barLabels() const
+    {
+        for (QAbstractAxis *axis : chart()->axes(Qt::Horizontal)) {
+            if (auto *categories = qobject_cast<QBarCategoryAxis *>(axis))
+                return categories->categories();
+        }
+        return {};
+    }
+};
+
+QStringList texts(const QListWidget *list)
+{
+    QStringList result;
+    for (int i = 0; i < list->count(); ++i)
+        result << list->item(i)->text();
+    return result;
+}
+
+QStringList checkedTexts(const QListWidget *list)
+{
+    QStringList result;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->checkState() == Qt::Checked)
+            result << list->item(i)->text();
+    }
+    return result;
+}
+
+QStringList itemTexts(const QComboBox *box)
+{
+    QStringList result;
+    for (int i = 0; i < box->count(); ++i)
+        result << box->itemText(i);
+    return result;
+}
+
+// Clicks the check box of a row, as the user does.
+void check(QListWidget *list, const QString &text, bool checked = true)
+{
+    const QList<QListWidgetItem *> found = list->findItems(text, Qt::MatchExactly);
+    QVERIFY2(!found.isEmpty(), qPrintable(text));
+    QListWidgetItem *item = found.first();
+    if ((item->checkState() == Qt::Checked) == checked)
+        return;
+    list->scrollToItem(item);
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.rect = list->visualItemRect(item);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.checkState = item->checkState();
+    option.text = item->text();
+    option.font = list->font();
+    option.widget = list;
+    const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+    QVERIFY2((item->checkState() == Qt::Checked) == checked, qPrintable("check box of " + text + " not hit"));
+}
+
+// Answers the test editor as the user does: the required texts, then OK.
+void confirmEditor(QDialog &editor, const QString &name)
+{
+    auto *nameEdit = editor.findChild<QLineEdit *>(QStringLiteral("RzEditName"));
+    auto *description = editor.findChild<QPlainTextEdit *>(QStringLiteral("RzMemoDescription"));
+    auto *implementation = editor.findChild<QPlainTextEdit *>(QStringLiteral("RzMemoImplementation"));
+    auto *ok = editor.findChild<QPushButton *>(QStringLiteral("RzButtonCreate"));
+    QVERIFY(nameEdit && description && implementation && ok);
+    QTest::keyClicks(nameEdit, name);
+    QTest::keyClicks(description, QStringLiteral("What it does"));
+    QTest::keyClicks(implementation, QStringLiteral("How it is done"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+}
+
+using RowsSetup = std::function<void(Rows &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(RowsSetup)
+
+class TestCoverage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startUpFillsDropDowns();
+    void startUpFailureKeepsItemsAlreadyAdded();
+    void groupAloneFillsFirstList();
+    void planAloneChangesNothing();
+    void coverage_data();
+    void coverage();
+    void countAboveHundredKeepsTheAxis();
+    void planListIsAsAtStartUp();
+    void nonGroupTechniquesDrawnRed();
+    void checkMarksEnableTheButton();
+    void failingChangeKeepsFinishedSteps();
+    void addTestForMissing_data();
+    void addTestForMissing();
+    void addWithNothingCheckedWritesNothing();
+    void addWithTechniqueTheEditorLacks();
+    void realGroupAgainstPlan();
+};
+
+void TestCoverage::startUpFillsDropDowns()
+{
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.plan("emulation-plan--b", "Plan B");
+    rows.plan("emulation-plan--a", "Plan A");
+    rows.group("intrusion-set--z", "Zeta");
+    rows.group("intrusion-set--y", "Ypsilon");
+    rows.object("malware--m", "malware", "Not a group");
+    rows.object("attack-pattern--t", "attack-pattern", "Not a group either");
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+
+    QVERIFY(platform.messages.isEmpty());
+    // In the order stored, not sorted, nothing chosen.
+    QCOMPARE(itemTexts(program.planBox()), QStringList({"Plan B", "Plan A"}));
+    QCOMPARE(program.planBox()->itemData(0).toString(), QString("emulation-plan--b"));
+    QCOMPARE(program.planBox()->itemData(1).toString(), QString("emulation-plan--a"));
+    QCOMPARE(itemTexts(program.groupBox()), QStringList({"Zeta", "Ypsilon"}));
+    QCOMPARE(program.groupBox()->itemData(0).toString(), QString("intrusion-set--z"));
+    QCOMPARE(program.planBox()->currentIndex(), -1);
+    QCOMPARE(program.groupBox()->currentIndex(), -1);
+    QVERIFY(!program.planBox()->isEditable());
+    QVERIFY(!program.groupBox()->isEditable());
+
+    QCOMPARE(program.series()->count(), 0);
+    QCOMPARE(program.totalList()->count(), 0);
+    QCOMPARE(program.inPlanList()->count(), 0);
+    QCOMPARE(program.notInPlanList()->count(), 0);
+    QVERIFY(!program.addButton()->isEnabled());
+    QCOMPARE(program.chart()->title(), QString("Associated Techniques vs Planned"));
+    QVERIFY(!program.chart()->legend()->isVisible());
+}
+
+void TestCoverage::startUpFailureKeepsItemsAlreadyAdded()
+{
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.plan("emulation-plan--a", "Plan A");
+    fixture.exec("DROP TABLE sdos_object;");
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+
+    QCOMPARE(platform.messages.size(), 1);
+    QVERIFY(platform.errors.isEmpty());
+    QCOMPARE(itemTexts(program.planBox()), QStringList({"Plan A"}));
+    QCOMPARE(program.planBox()->currentIndex(), -1);
+    QCOMPARE(program.groupBox()->count(), 0);
+}
+
+void TestCoverage::groupAloneFillsFirstList()
+{
+    // No plan stored at all.
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.technique("attack-pattern--1", "Credential Dumping", "T1003");
+    rows.technique("attack-pattern--2", "Spearphishing", "T1566");
+    rows.group("intrusion-set--alpha", "Alpha");
+    rows.uses("intrusion-set--alpha", "attack-pattern--2");
+    rows.uses("intrusion-set--alpha", "attack-pattern--1");
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    QCOMPARE(program.planBox()->count(), 0);
+
+    program.chooseGroup("Alpha");
+    QCOMPARE(texts(program.totalList()),
+             QStringList({"Credential Dumping (T1003)", "Spearphishing (T1566)"}));
+    QCOMPARE(program.inPlanList()->count(), 0);
+    QCOMPARE(program.notInPlanList()->count(), 0);
+    QCOMPARE(program.series()->count(), 0);
+    QVERIFY(MainFormTestAccess::coveragePlanId(*program.main).isEmpty());
+    QVERIFY(platform.messages.isEmpty());
+    QVERIFY(platform.errors.isEmpty());
+}
+
+void TestCoverage::planAloneChangesNothing()
+{
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.standard();
+    rows.test("emulation-plan--one", "testing-guideline--1");
+    rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
+    rows.plan("emulation-plan--two", "Plan Two");
+    rows.test("emulation-plan--two", "testing-guideline--2", "true");
+    rows.link("testing-guideline--2", "attack-pattern--2", "T1566");
+    rows.link("testing-guideline--2", "attack-pattern--9", "T1999");
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+
+    program.choosePlan("Plan One");
+    QCOMPARE(program.totalList()->count(), 0);
+    QCOMPARE(program.inPlanList()->count(), 0);
+    QCOMPARE(program.series()->count(), 0);
+    QVERIFY(MainFormTestAccess::coveragePlanId(*program.main).isEmpty());
+
+    // The group completes the choice: the whole view shows the pair.
+    program.chooseGroup("Alpha");
+    QCOMPARE(MainFormTestAccess::coveragePlanId(*program.main), QString("emulation-plan--one"));
+    QCOMPARE(MainFormTestAccess::coveragePlanName(*program.main), QString("Plan One"));
+    QCOMPARE(program.bars(), QList<int>({3, 1, 0}));
+    QCOMPARE(texts(program.inPlanList()), QStringList({"Credential Dumping (T1003)"}));
+    QCOMPARE(texts(program.notInPlanList()), QStringList({"Command Shell (T1059)", "Spearphishing (T1566)"}));
+
+    // From then on every change recomputes the whole view.
+    program.choosePlan("Plan Two");
+    QCOMPARE(MainFormTestAccess::coveragePlanId(*program.main), QString("emulation-plan--two"));
+    QCOMPARE(program.bars(), QList<int>({3, 2, 2}));
+    QCOMPARE(program.series()->count(), 3);
+    QCOMPARE(program.barLabels(), QStringList({"Associated Techniques", "Planned", "Tested"}));
+    QCOMPARE(texts(program.inPlanList()), QStringList({"Alien Technique (T1999)", "Spearphishing (T1566)"}));
+    QCOMPARE(texts(program.notInPlanList()), QStringList({"Command Shell (T1059)", "Credential Dumping (T1003)"}));
+    program.choosePlan("Plan One");
+    QCOMPARE(program.bars(), QList<int>({3, 1, 0}));
+    QCOMPARE(program.series()->barSets().at(1)->color(), QColor("#DB7093"));
+}
+
+void TestCoverage::coverage_data()
+{
+    QTest::addColumn<RowsSetup>("setup");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QStringList>("total");
+    QTest::addColumn<QStringList>("inPlan");
+    QTest::addColumn<QStringList>("notInPlan");
+    QTest::addColumn<QList<int>>("bars");
+
+    const QStringList all = {"Command Shell (T1059)", "Credential Dumping (T1003)", "Spearphishing (T1566)"};
+
+    QTest::newRow("plan without links")
+        << RowsSetup([](Rows &rows) { rows.test("emulation-plan--one", "testing-guideline--1"); }) << QString("Alpha") << all
+        << QStringList() << all << QList<int>({3, 0, 0});
+
+    QTest::newRow("group without techniques")
+        << RowsSetup([](Rows &rows) {
+               rows.group("intrusion-set--empty", "Empty");
+               rows.test("emulation-plan--one", "testing-guideline--1", "true");
+               rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
+           }) << QString("Empty")
+        << QStringList() << QStringList({"Credential Dumping (T1003)"}) << QStringList() << QList<int>({0, 1, 1});
+
+    QTest::newRow("plan technique the group does not use")
+        << RowsSetup([](Rows &rows) {
+               rows.test("emulation-plan--one", "testing-guideline--1");
+               rows.link("testing-guideline--1", "attack-pattern--9", "T1999");
+               rows.link("testing-guideline--1", "attack-pattern--2", "T1566");
+           }) << QString("Alpha")
+        << all << QStringList({"Alien Technique (T1999)", "Spearphishing (T1566)"})
+        << QStringList({"Command Shell (T1059)", "Credential Dumping (T1003)"}) << QList<int>({3, 2, 0});
+
+    QTest::newRow("technique of several tests counts once")
+        << RowsSetup([](Rows &rows) {
+               rows.test("emulation-plan--one", "testing-guideline--1", "false");
+               rows.test("emulation-plan--one", "testing-guideline--2", "true");
+               rows.test("emulation-plan--one", "testing-guideline--3", "false");
+               rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
+               rows.link("testing-guideline--2", "attack-pattern--1", "T1003");
+               rows.link("testing-guideline--3", "attack-pattern--1", "T1003");
+               rows.link("testing-guideline--3", "attack-pattern--3", "T1059");
+           }) << QString("Alpha")
+        << all << QStringList({"Command Shell (T1059)", "Credential Dumping (T1003)"})
+        << QStringList({"Spearphishing (T1566)"}) << QList<int>({3, 2, 1});
+
+    QTest::newRow("tested only through exactly true")
+        << RowsSetup([](Rows &rows) {
+               const char *flags[] = {"True", "TRUE", "1", "", "true "};
+               int n = 0;
+               for (const char *flag : flags) {
+                   const QString id = QStringLiteral("testing-guideline--%1").arg(++n);
+                   rows.test("emulation-plan--one", id, QString::fromLatin1(flag));
+                   rows.link(id, "attack-pattern--1", "T1003");
+               }
+               rows.test("emulation-plan--one", "testing-guideline--done", "true");
+               rows.link("testing-guideline--done", "attack-pattern--9", "T1999");
+           }) << QString("Alpha")
+        << all << QStringList({"Alien Technique (T1999)", "Credential Dumping (T1003)"})
+        << QStringList({"Command Shell (T1059)", "Spearphishing (T1566)"}) << QList<int>({3, 2, 1});
+
+    QTest::newRow("tests of other plans do not count")
+        << RowsSetup([](Rows &rows) {
+               rows.plan("emulation-plan--two", "Plan Two");
+               rows.test("emulation-plan--two", "testing-guideline--1", "true");
+               rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
+           }) << QString("Alpha")
+        << all << QStringList() << all << QList<int>({3, 0, 0});
+
+    QTest::newRow("two technique numbers listed twice")
+        << RowsSetup([](Rows &rows) {
+               rows.reference("attack-pattern--3", "mitre-attack", "T1059.001");
+               rows.reference("attack-pattern--3", "capec", "CAPEC-1");
+               rows.referenceWithoutNumber("attack-pattern--2");
+           }) << QString("Alpha")
+        << QStringList({"Command Shell (T1059)", "Command Shell (T1059.001)", "Credential Dumping (T1003)",
+                        "Spearphishing (T1566)"})
+        << QStringList()
+        << QStringList({"Command Shell (T1059)", "Command Shell (T1059.001)", "Credential Dumping (T1003)",
+                        "Spearphishing (T1566)"})
+        << QList<int>({4, 0, 0});
+
+    QTest::newRow("same technique number twice")
+        << RowsSetup([](Rows &rows) { rows.reference("attack-pattern--1", "mitre-attack", "T1003"); }) << QString("Alpha")
+        << QStringList({"Command Shell (T1059)", "Credential Dumping (T1003)", "Credential Dumping (T1003)",
+                        "Spearphishing (T1566)"})
+        << QStringList()
+        << QStringList({"Command Shell (T1059)", "Credential Dumping (T1003)", "Credential Dumping (T1003)",
+                        "Spearphishing (T1566)"})
+        << QList<int>({4, 0, 0});
+
+    QTest::newRow("group uses more than techniques")
+        << RowsSetup([](Rows &rows) {
+               rows.object("malware--m", "malware", "Some Malware");
+               rows.reference("malware--m", "mitre-attack", "S0001");
+               rows.uses("intrusion-set--alpha", "malware--m");
+               rows.group("intrusion-set--beta", "Beta");
+               rows.uses("intrusion-set--beta", "attack-pattern--9");
+           }) << QString("Alpha")
+        << all << QStringList() << all << QList<int>({3, 0, 0});
+
+    QTest::newRow("letter case ignored against the plan")
+        << RowsSetup([](Rows &rows) {
+               // The plan's link carries the number in lower case.
+               rows.test("emulation-plan--one", "testing-guideline--1");
+               rows.link("testing-guideline--1", "attack-pattern--2", "t1566");
+           }) << QString("Alpha")
+        << all << QStringList({"Spearphishing (t1566)"})
+        << QStringList({"Command Shell (T1059)", "Credential Dumping (T1003)"}) << QList<int>({3, 1, 0});
+
+    QTest::newRow("other technique number than the group's")
+        << RowsSetup([](Rows &rows) {
+               rows.test("emulation-plan--one", "testing-guideline--1");
+               rows.link("testing-guideline--1", "attack-pattern--2", "T1193");
+           }) << QString("Alpha")
+        << all << QStringList({"Spearphishing (T1193)"}) << all << QList<int>({3, 1, 0});
+}
+
+void TestCoverage::coverage()
+{
+    QFETCH(RowsSetup, setup);
+    QFETCH(QString, group);
+    QFETCH(QStringList, total);
+    QFETCH(QStringList, inPlan);
+    QFETCH(QStringList, notInPlan);
+    QFETCH(QList<int>, bars);
+
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.standard();
+    setup(rows);
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    program.chooseGroup(group);
+    program.choosePlan("Plan One");
+
+    QVERIFY(platform.messages.isEmpty());
+    QVERIFY(platform.errors.isEmpty());
+    QCOMPARE(texts(program.totalList()), total);
+    QCOMPARE(texts(program.inPlanList()), inPlan);
+    QCOMPARE(texts(program.notInPlanList()), notInPlan);
+    QCOMPARE(checkedTexts(program.notInPlanList()), QStringList());
+    QCOMPARE(program.bars(), bars);
+    QCOMPARE(program.barLabels(), QStringList({"Associated Techniques", "Planned", "Tested"}));
+    const QList<QBarSet *> sets = program.series()->barSets();
+    QCOMPARE(sets.size(), 3);
+    QCOMPARE(sets[0]->color(), QColor("#FA8072"));
+    QCOMPARE(sets[1]->color(), QColor("#DB7093"));
+    QCOMPARE(sets[2]->color(), QColor("#CD5C5C"));
+    for (QBarSet *set : sets)
+        QVERIFY(set->labelFont().bold());
+    // Every item of the third list can be checked.
+    for (int i = 0; i < program.notInPlanList()->count(); ++i)
+        QVERIFY(program.notInPlanList()->item(i)->flags() & Qt::ItemIsUserCheckable);
+}
+
+void TestCoverage::countAboveHundredKeepsTheAxis()
+{
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.group("intrusion-set--alpha", "Alpha");
+    rows.plan("emulation-plan--one", "Plan One");
+    rows.test("emulation-plan--one", "testing-guideline--1", "true");
+    for (int i = 0; i < 120; ++i) {
+        const QString id = QStringLiteral("attack-pattern--%1").arg(i);
+        const QString number = QStringLiteral("T%1").arg(1000 + i);
+        rows.technique(id, QStringLiteral("Technique %1").arg(1000 + i), number);
+        rows.uses("intrusion-set--alpha", id);
+        if (i % 2 == 0)
+            rows.link("testing-guideline--1", id, number);
+    }
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    program.main->show();
+    program.chooseGroup("Alpha");
+    program.choosePlan("Plan One");
+    QCoreApplication::processEvents();
+
+    QCOMPARE(program.bars(), QList<int>({120, 60, 60}));
+    QCOMPARE(program.notInPlanList()->count(), 60);
+    const QList<QAbstractAxis *> axes = program.chart()->axes(Qt::Vertical);
+    QCOMPARE(axes.size(), 1);
+    auto *valueAxis = qobject_cast<QValueAxis *>(axes.first());
+    QVERIFY(valueAxis);
+    QVERIFY(!valueAxis->isVisible());
+    QCOMPARE(valueAxis->min(), 0.0);
+    QCOMPARE(valueAxis->max(), 100.0);
+}
+
+void TestCoverage::planListIsAsAtStartUp()
+{
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.standard();
+    rows.plan("emulation-plan--gone", "Plan Gone");
+    rows.test("emulation-plan--gone", "testing-guideline--1", "true");
+    rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+
+    // Changes after start-up: a new plan, and the other one deleted with its test.
+    rows.plan("emulation-plan--new", "Plan New");
+    fixture.exec("DELETE FROM emulation_plan WHERE id = 'emulation-plan--gone';"
+                 "DELETE FROM testing_guideline WHERE id = 'testing-guideline--1';"
+                 "DELETE FROM testing_guideline_technique WHERE fk_testing_guideline_id = 'testing-guideline--1';");
+
+    QCOMPARE(itemTexts(program.planBox()), QStringList({"Plan One", "Plan Gone"}));
+    program.chooseGroup("Alpha");
+    program.choosePlan("Plan Gone");
+    QVERIFY(platform.errors.isEmpty());
+    QCOMPARE(MainFormTestAccess::coveragePlanId(*program.main), QString("emulation-plan--gone"));
+    QCOMPARE(program.bars(), QList<int>({3, 0, 0}));
+    QCOMPARE(program.notInPlanList()->count(), 3);
+}
+
+void TestCoverage::nonGroupTechniquesDrawnRed()
+{
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.standard();
+    rows.test("emulation-plan--one", "testing-guideline--1");
+    rows.link("testing-guideline--1", "attack-pattern--9", "T1999");
+    rows.link("testing-guideline--1", "attack-pattern--1", "t1003"); // a group technique, other case
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    program.main->show();
+    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(
+        program.control<QWidget>("TabSheetCoverage"));
+    program.chooseGroup("Alpha");
+    program.choosePlan("Plan One");
+    QListWidget *list = program.inPlanList();
+    QCOMPARE(texts(list), QStringList({"Alien Technique (T1999)", "Credential Dumping (t1003)"}));
+
+    const QColor red("#CD5C5C");
+    const auto isReddish = [](QColor c) { return c.red() > 150 && c.red() - c.green() > 60 && c.red() - c.blue() > 60; };
+    // What a row shows: its background at the far right, and whether any of its text is red.
+    struct Row
+    {
+        QColor background;
+        bool redText;
+        int height;
+    };
+    const auto row = [&](int index) {
+        QCoreApplication::processEvents();
+        const QImage image = list->viewport()->grab().toImage();
+        const QRect rect = list->visualItemRect(list->item(index));
+        Row r{image.pixelColor(rect.right() - 2, rect.center().y()), false, rect.height()};
+        for (int x = rect.left(); x < rect.right() - 4; ++x) {
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                if (isReddish(image.pixelColor(x, y)) && image.pixelColor(x, y) != r.background)
+                    r.redText = true;
+            }
+        }
+        return r;
+    };
+
+    list->setCurrentRow(1);
+    Row alien = row(0);
+    QCOMPARE(alien.height, 13);
+    QCOMPARE(alien.background, list->palette().color(QPalette::Base));
+    QVERIFY(alien.redText);
+    Row dumping = row(1);
+    QVERIFY(dumping.background != red);
+    QVERIFY(!dumping.redText);
+
+    list->setCurrentRow(0);
+    alien = row(0);
+    QCOMPARE(alien.background, red);
+    dumping = row(1);
+    QCOMPARE(dumping.background, list->palette().color(QPalette::Base));
+    QVERIFY(!dumping.redText);
+}
+
+void TestCoverage::checkMarksEnableTheButton()
+{
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.standard();
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    program.main->show();
+    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(
+        program.control<QWidget>("TabSheetCoverage"));
+    program.chooseGroup("Alpha");
+    program.choosePlan("Plan One");
+    QListWidget *list = program.notInPlanList();
+    QPushButton *button = program.addButton();
+    QVERIFY(!button->isEnabled());
+
+    check(list, "Spearphishing (T1566)");
+    QVERIFY(button->isEnabled());
+    check(list, "Command Shell (T1059)");
+    check(list, "Spearphishing (T1566)", false);
+    QVERIFY(button->isEnabled());
+    check(list, "Command Shell (T1059)", false);
+    QVERIFY(!button->isEnabled());
+
+    // Recomputing removes the marks but leaves the button as it was.
+    check(list, "Command Shell (T1059)");
+    program.chooseGroup("Alpha");
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(checkedTexts(list), QStringList());
+    QVERIFY(button->isEnabled());
+}
+
+void TestCoverage::failingChangeKeepsFinishedSteps()
+{
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.standard();
+    rows.group("intrusion-set--beta", "Beta");
+    rows.uses("intrusion-set--beta", "attack-pattern--9");
+    rows.test("emulation-plan--one", "testing-guideline--1");
+    rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    program.chooseGroup("Alpha");
+    program.choosePlan("Plan One");
+    QCOMPARE(program.bars(), QList<int>({3, 1, 0}));
+
+    fixture.exec("DROP TABLE testing_guideline;");
+    program.chooseGroup("Beta");
+
+    QCOMPARE(platform.messages.size(), 1);
+    QVERIFY(platform.messages.first().startsWith("Something went wrong! Please contact "));
+    QCOMPARE(platform.errors.size(), 1);
+    // The first list shows the new group beside the old chart and lists.
+    QCOMPARE(texts(program.totalList()), QStringList({"Alien Technique (T1999)"}));
+    QCOMPARE(program.bars(), QList<int>({3, 1, 0}));
+    QCOMPARE(texts(program.inPlanList()), QStringList({"Credential Dumping (T1003)"}));
+}
+
+void TestCoverage::addTestForMissing_data()
+{
+    QTest::addColumn<QString>("plannerPlan"); // empty: no plan loaded in the planner
+    QTest::addColumn<QString>("orderNo");       // one more than the tests counted at the last diagram build
+
+    QTest::newRow("no plan in the planner") << QString() << "1";
+    QTest::newRow("another plan in the planner") << "emulation-plan--two" << "3";
+}
+
+void TestCoverage::addTestForMissing()
+{
+    QFETCH(QString, plannerPlan);
+    QFETCH(QString, orderNo);
+
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.standard();
+    rows.plan("emulation-plan--two", "Plan Two");
+    rows.test("emulation-plan--two", "testing-guideline--other", "true");
+    rows.link("testing-guideline--other", "attack-pattern--9", "T1999");
+    rows.test("emulation-plan--one", "testing-guideline--1", "true");
+    rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    if (!plannerPlan.isEmpty())
+        MainFormTestAccess::loadInPlanner(*program.main, plannerPlan);
+    auto *diagram = program.control<OrgChart>("PlanDiagram");
+    const int diagramNodes = diagram->count();
+    program.main->show();
+    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(
+        program.control<QWidget>("TabSheetCoverage"));
+    program.chooseGroup("Alpha");
+    program.choosePlan("Plan One");
+    QCOMPARE(program.bars(), QList<int>({3, 1, 1}));
+
+    check(program.notInPlanList(), "Spearphishing (T1566)");
+    check(program.notInPlanList(), "Command Shell (T1059)");
+    QString caption;
+    platform.onModal([&](QDialog &editor) {
+        caption = editor.windowTitle();
+        confirmEditor(editor, "Missing techniques");
+    });
+    QTest::mouseClick(program.addButton(), Qt::LeftButton);
+
+    QCOMPARE(platform.modalDialogs, QStringList({"TAddTestingGuidelineForm"}));
+    QVERIFY(platform.errors.isEmpty());
+    QVERIFY(platform.messages.isEmpty());
+    QVERIFY(!caption.contains("READ ONLY"));
+
+    // The new test went into the plan chosen here, with the checked techniques.
+    const QString id = fixture.scalar("SELECT id FROM testing_guideline WHERE name = 'Missing techniques';");
+    QVERIFY(id.startsWith("testing-guideline--"));
+    QCOMPARE(fixture.scalar("SELECT fk_emulation_plan_id FROM testing_guideline WHERE id = '" + id + "';"),
+             QString("emulation-plan--one"));
+    QCOMPARE(fixture.scalar("SELECT order_no FROM testing_guideline WHERE id = '" + id + "';"), orderNo);
+    QCOMPARE(fixture.scalar("SELECT group_concat(fk_attack_id || '=' || fk_attack_external_id, ' ') FROM"
+                            " (SELECT * FROM testing_guideline_technique WHERE fk_testing_guideline_id = '"
+                            + id + "' ORDER BY fk_attack_id);"),
+             QString("attack-pattern--2=T1566 attack-pattern--3=T1059"));
+    QCOMPARE(fixture.count("testing_guideline", "fk_emulation_plan_id = 'emulation-plan--two'"), 1);
+    QCOMPARE(MainFormTestAccess::planLoaded(*program.main), !plannerPlan.isEmpty());
+    if (plannerPlan.isEmpty()) {
+        // Nothing is built in the planner view.
+        QCOMPARE(diagram->count(), 0);
+        QCOMPARE(MainFormTestAccess::testsCount(*program.main), 0);
+    } else {
+        // The planner's diagram is built again for its own plan, which the
+        // new test does not belong to; the tests are counted anew.
+        QCOMPARE(diagram->rootCount(), 1);
+        QCOMPARE(diagram->root()->text().trimmed(), QString("Plan Two"));
+        QCOMPARE(diagram->count(), diagramNodes);
+        QCOMPARE(MainFormTestAccess::testsCount(*program.main), 3);
+    }
+
+    // The view is recomputed: the techniques left the third list for the second.
+    QCOMPARE(program.bars(), QList<int>({3, 3, 1}));
+    QCOMPARE(texts(program.inPlanList()),
+             QStringList({"Command Shell (T1059)", "Credential Dumping (T1003)", "Spearphishing (T1566)"}));
+    QCOMPARE(texts(program.notInPlanList()), QStringList());
+}
+
+void TestCoverage::addWithNothingCheckedWritesNothing()
+{
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.standard();
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    program.main->show();
+    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(
+        program.control<QWidget>("TabSheetCoverage"));
+    program.chooseGroup("Alpha");
+    program.choosePlan("Plan One");
+    check(program.notInPlanList(), "Spearphishing (T1566)");
+    // Recomputing removes the mark; the button stays enabled and opens the
+    // editor with nothing pre-selected. A confirmation without a technique is
+    // refused there, and the editor is then cancelled.
+    program.chooseGroup("Alpha");
+    QVERIFY(program.addButton()->isEnabled());
+    platform.onModal([&](QDialog &editor) { confirmEditor(editor, "Nothing selected"); });
+    QTest::mouseClick(program.addButton(), Qt::LeftButton);
+
+    QCOMPARE(platform.modalDialogs, QStringList({"TAddTestingGuidelineForm"}));
+    QCOMPARE(platform.messages, QStringList({"Complete the \"highlighted\" required field(s)"}));
+    QVERIFY(platform.errors.isEmpty());
+    QCOMPARE(fixture.count("testing_guideline"), 0);
+    QCOMPARE(fixture.count("testing_guideline_technique"), 0);
+    QCOMPARE(program.bars(), QList<int>({3, 0, 0}));
+    QCOMPARE(program.notInPlanList()->count(), 3);
+}
+
+void TestCoverage::addWithTechniqueTheEditorLacks()
+{
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.standard();
+    // A technique under none of the editor's tactics.
+    rows.technique("attack-pattern--4", "Untacticed", "T1444", QString());
+    rows.uses("intrusion-set--alpha", "attack-pattern--4");
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    program.main->show();
+    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(
+        program.control<QWidget>("TabSheetCoverage"));
+    program.chooseGroup("Alpha");
+    program.choosePlan("Plan One");
+    check(program.notInPlanList(), "Spearphishing (T1566)");
+    check(program.notInPlanList(), "Untacticed (T1444)");
+    platform.onModal([&](QDialog &editor) { confirmEditor(editor, "Never shown"); });
+    QTest::mouseClick(program.addButton(), Qt::LeftButton);
+
+    QCOMPARE(platform.errors, QStringList({"Item not found"}));
+    QVERIFY(platform.modalDialogs.isEmpty());
+    QCOMPARE(fixture.count("testing_guideline"), 0);
+    QCOMPARE(fixture.count("testing_guideline_technique"), 0);
+    // The view is not recomputed: the marks stay.
+    QCOMPARE(checkedTexts(program.notInPlanList()), QStringList({"Spearphishing (T1566)", "Untacticed (T1444)"}));
+    QVERIFY(program.addButton()->isEnabled());
+    // No editor is left behind.
+    QVERIFY(program.main->findChildren<QDialog *>(QStringLiteral("TAddTestingGuidelineForm")).isEmpty());
+}
+
+void TestCoverage::realGroupAgainstPlan()
+{
+    const QString knowledgeBase = testsupport::realKnowledgeBasePath();
+    QVERIFY2(QFile::exists(knowledgeBase), qPrintable("the knowledge base is missing: " + knowledgeBase));
+    testsupport::removeProgramDatabase();
+    QVERIFY(QFile::copy(knowledgeBase, testsupport::programDatabasePath()));
+    QFile(testsupport::programDatabasePath()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    // APT29 and half of its techniques (every other, by technique number) in a plan.
+    store::Connection connection;
+    connection.open(testsupport::programDatabasePath());
+    store::Query group(QStringLiteral("SELECT id FROM sdos_object WHERE type IS 'intrusion-set' AND name IS 'APT29';"),
+                       &connection);
+    group.open();
+    QCOMPARE(group.rowCount(), 1);
+    const QString groupId = group.field("id");
+    store::Query techniques(QStringLiteral(
+                                "SELECT o.id, o.name, r.external_id FROM sdos_object o"
+                                " JOIN external_references r ON r.fk_object_id = o.id AND r.source_name = 'mitre-attack'"
+                                " WHERE o.type = 'attack-pattern' AND o.id IN"
+                                " (SELECT target_ref FROM relationship WHERE source_ref = :G)"
+                                " ORDER BY r.external_id;"),
+                            &connection);
+    techniques.bind(0, groupId);
+    techniques.open();
+    QVERIFY(techniques.rowCount() > 10);
+    connection.exec("INSERT INTO emulation_plan (id, name) VALUES ('emulation-plan--real', 'Real Plan');"
+                    "INSERT INTO testing_guideline (fk_emulation_plan_id, id, name, test_completed, order_no)"
+                    " VALUES ('emulation-plan--real', 'testing-guideline--r1', 'one', 'true', '1'),"
+                    " ('emulation-plan--real', 'testing-guideline--r2', 'two', 'false', '2');");
+    QStringList planned;
+    QStringList expectedMissing;
+    int completed = 0;
+    for (int i = 0; i < techniques.rowCount(); ++i) {
+        const QString text = techniques.value(i, 1) + " (" + techniques.value(i, 2) + ")";
+        if (i % 2) {
+            expectedMissing << text;
+            continue;
+        }
+        planned << text;
+        const bool done = i % 4 == 0;
+        completed += done;
+        store::Query link(QString::fromUtf8(Statements::Shared::InsertTestingGuidelineTechniques), &connection);
+        link.bind(0, done ? "testing-guideline--r1" : "testing-guideline--r2");
+        link.bind(1, techniques.value(i, 0));
+        link.bind(2, techniques.value(i, 2));
+        link.bind(3, QStringLiteral("db-key--%1").arg(i));
+        link.execSQL();
+    }
+    connection.close();
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    QVERIFY(platform.messages.isEmpty());
+    QVERIFY(program.groupBox()->count() > 100);
+    program.chooseGroup("APT29");
+    program.choosePlan("Real Plan");
+    QVERIFY(platform.errors.isEmpty());
+
+    QCOMPARE(program.bars(), QList<int>({int(techniques.rowCount()), int(planned.size()), completed}));
+    planned.sort(Qt::CaseSensitive);
+    QStringList shownPlanned = texts(program.inPlanList());
+    shownPlanned.sort(Qt::CaseSensitive);
+    QCOMPARE(shownPlanned, planned);
+    QStringList missing = texts(program.notInPlanList());
+    missing.sort(Qt::CaseSensitive);
+    expectedMissing.sort(Qt::CaseSensitive);
+    QCOMPARE(missing, expectedMissing);
+    // The first list is in order of technique name.
+    const QStringList total = texts(program.totalList());
+    const auto name = [](const QString &text) { return text.left(text.lastIndexOf(" (")); };
+    for (int i = 1; i < total.size(); ++i)
+        QVERIFY2(name(total[i - 1]) <= name(total[i]), qPrintable(total[i - 1] + " / " + total[i]));
+}
+
+QTEST_MAIN(TestCoverage)
+#include "tst_coverage.moc"

@@ -1,0 +1,1187 @@
+#include "planner/AboutUnit.h"
+#include "planner/KorvaneData.h"
+#include "planner/LoadPlansUnit.h"
+#include "planner/MainUnit.h"
+#include "planner/NewPlanUnit.h"
+#include "planner/SharedResourcesUnit.h"
+#include "store/Values.h"
+#include "tests/support/Fixture.h"
+#include "tests/support/ScriptedPlatform.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include "widgets/ColorButton.h"
+#include "widgets/OrgChart.h"
+
+#include <memory>
+
+using testsupport::Fixture;
+using testsupport::ScriptedPlatform;
+
+// Reaches the main window's private state.
+struct MainFormTestAccess
+{
+    static QString planId(const TMainForm &f) { return f.FEmulationPlanID; }
+    static QString planName(const TMainForm &f) { return f.FEmulationPlanName; }
+    static bool planLoaded(const TMainForm &f) { return f.FPlanLoaded; }
+    static int plansCount(const TMainForm &f) { return f.FPlansCount; }
+    static QStringList planRow(const TMainForm &f)
+    {
+        return {f.FEmulationPlanName,        f.FEmulationPlanID,      f.FEmulationPlanBundle,
+                f.FEmulationPlanCreatedByRef, f.FEmulationPlanDescription, f.FEmulationPlanStartDate,
+                f.FEmulationPlanEndDate,      f.FEmulationPlanRevoked, f.FEmulationPlanCreated,
+                f.FEmulationPlanModified,     f.FEmulationPlanMarkedColor};
+    }
+    static bool showTestCopyPrompt(TMainForm &f, const QString &text)
+    {
+        return f.ShowCopyPrompt(TMainForm::CopyKind::Test, text);
+    }
+};
+
+namespace {
+
+const QString Bundle = QStringLiteral("bundle--f7cdadd5-24c2-49ee-afbc-a807d33dc5dd");
+const QString AddNewReference = QStringLiteral("--add new reference--");
+const QRegularExpression TimestampPattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}Z$"));
+
+QRegularExpression idPattern(const QString &prefix)
+{
+    return QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(prefix)
+                              + QStringLiteral("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+}
+
+// Two identities with plans, one identity without, a knowledge-base author
+// that is no identity; plan Red with two tests (three links, two tags) and
+// plan Green with one test.
+const char *const StoreRows = R"sql(
+INSERT INTO sdos_object (id, type, name) VALUES
+  ('identity--A', 'identity', 'Red Team'),
+  ('identity--B', 'identity', 'Blue Team'),
+  ('identity--C', 'identity', 'Idle Team'),
+  ('malware--M', 'malware', 'Not An Author'),
+  ('attack-pattern--1', 'attack-pattern', 'Phishing'),
+  ('attack-pattern--2', 'attack-pattern', 'Command and Scripting Interpreter'),
+  ('attack-pattern--3', 'attack-pattern', 'Valid Accounts');
+INSERT INTO external_references (fk_object_id, source_name, external_id, url) VALUES
+  ('attack-pattern--1', 'mitre-attack', 'T1566', 'https://attack.mitre.org/techniques/T1566'),
+  ('attack-pattern--2', 'mitre-attack', 'T1059', 'https://attack.mitre.org/techniques/T1059'),
+  ('attack-pattern--3', 'mitre-attack', 'T1078', 'https://attack.mitre.org/techniques/T1078');
+INSERT INTO emulation_plan (fk_bundle_id, id, created_by_ref, name, description, created, modified,
+                            start_date, end_date, revoked, marked_color) VALUES
+  ('bundle--old', 'emulation-plan--RED', 'identity--A', 'Red', 'Line one' || char(13) || char(10) || 'Line "two" <b>',
+   '2019-01-08T14:05:09Z', '2019-01-09T10:00:00Z', '2019-02-01T08:30:00Z', '2019-02-03T17:45:05Z', 'true', '#FF0000'),
+  ('bundle--old', 'emulation-plan--GREEN', 'identity--A', 'Green', '', '2019-01-08T14:05:09Z',
+   '2019-01-08T14:05:09Z', '', '', 'false', '#00FF00'),
+  ('bundle--old', 'emulation-plan--ORPHAN', 'malware--M', 'Orphan', '', '', '', '', '', 'false', '#C0DCC0');
+INSERT INTO testing_guideline (fk_emulation_plan_id, id, name, description, framework, implementation, result,
+                               detected_ioc, lessons_learned, revoked, test_completed, order_no, marked_color) VALUES
+  ('emulation-plan--RED', 'testing-guideline--R1', 'Spear mail', 'desc 1', 'Atomic', 'impl 1', 'res 1', 'ioc 1',
+   'lessons 1', 'false', 'true', '7', '#A6CAF0'),
+  ('emulation-plan--RED', 'testing-guideline--R2', 'Shell', 'desc 2', 'Caldera', 'impl 2', 'res 2', 'ioc 2',
+   'lessons 2', 'true', 'false', '2', '#123456'),
+  ('emulation-plan--GREEN', 'testing-guideline--G1', 'Login', '', '', '', '', '', '', 'false', 'false', '1',
+   '#A6CAF0');
+INSERT INTO testing_guideline_technique (fk_testing_guideline_id, fk_attack_id, fk_attack_external_id, id) VALUES
+  ('testing-guideline--R1', 'attack-pattern--1', 'T1566', 'db-key--L1'),
+  ('testing-guideline--R1', 'attack-pattern--2', 'T1059', 'db-key--L2'),
+  ('testing-guideline--R2', 'attack-pattern--3', 'T1078', 'db-key--L3'),
+  ('testing-guideline--G1', 'attack-pattern--3', 'T1078', 'db-key--L4');
+INSERT INTO testing_guideline_tags (fk_testing_guideline_id, tag, tag_color, id) VALUES
+  ('testing-guideline--R1', 'mail', '#FF0000', 'db-key--T1'),
+  ('testing-guideline--R2', 'shell', '#00FF00', 'db-key--T2'),
+  ('testing-guideline--G1', 'login', '#0000FF', 'db-key--T3');
+)sql";
+
+template<typename T>
+T *child(QWidget &parent, const char *name)
+{
+    T *widget = parent.findChild<T *>(QString::fromLatin1(name));
+    if (!widget)
+        qFatal("no control %s", name);
+    return widget;
+}
+
+void click(QWidget *widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+// Chooses a creator as the user does, with the keyboard (raises the
+// choice event only when the item changes).
+void chooseItem(QComboBox *combo, int index)
+{
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(combo->currentIndex(), index);
+}
+
+void clickListItem(QListWidget *list, int row)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+
+OrgChart *diagram(QWidget &window)
+{
+    return child<OrgChart>(window, "PlanDiagram");
+}
+
+// The id the diagram's root node stands for; empty without one.
+QString rootId(QWidget &window)
+{
+    OrgChartNode *root = diagram(window)->root(0);
+    return root && root->data() ? static_cast<TKorvaneData *>(root->data())->ID : QString();
+}
+
+QColor textColor(QWidget *label)
+{
+    return label->palette().color(QPalette::WindowText);
+}
+
+QStringList planRowInStore(Fixture &db, const QString &id)
+{
+    store::Query q(QStringLiteral("SELECT fk_bundle_id, id, created_by_ref, name, description, created, modified, "
+                                  "start_date, end_date, revoked, marked_color FROM emulation_plan WHERE id IS :ID"),
+                   &db.connection());
+    q.bind(QStringLiteral("ID"), id);
+    q.open();
+    QStringList row;
+    if (q.rowCount() == 1)
+        for (int c = 0; c < q.fieldNames().size(); ++c)
+            row.append(q.value(0, c));
+    return row;
+}
+
+// Everything the plan tables and the identities hold, for "nothing changed".
+QString storeSnapshot(Fixture &db)
+{
+    QStringList parts;
+    for (const char *sql : {"SELECT * FROM emulation_plan ORDER BY id", "SELECT * FROM testing_guideline ORDER BY id",
+                            "SELECT * FROM testing_guideline_technique ORDER BY id",
+                            "SELECT * FROM testing_guideline_tags ORDER BY id",
+                            "SELECT * FROM sdos_object ORDER BY id"}) {
+        store::Query q(QString::fromLatin1(sql), &db.connection());
+        q.open();
+        for (int r = 0; r < q.rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < q.fieldNames().size(); ++c)
+                row.append(q.value(r, c));
+            parts.append(row.join(QLatin1Char('|')));
+        }
+        parts.append(QStringLiteral("--"));
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestPlans : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // The plan dialog.
+    void createPlan_data();
+    void createPlan();
+    void createRefusesMissingFields_data();
+    void createRefusesMissingFields();
+    void newReferenceEditFollowsChoice();
+    void tabOrder();
+    void onlyNewReferenceWithoutIdentities();
+    void editShowsAndReplacesRow();
+    void editWritesColourInUpperCase();
+    void editDates_data();
+    void editDates();
+    void editKeepsUnlistedCreator();
+    void editOpeningFails_data();
+    void editOpeningFails();
+    void readOnlyCloseWritesNothing();
+    void failedSaveLeavesStore_data();
+    void failedSaveLeavesStore();
+
+    // The load-plan dialog and the Load command.
+    void loadDialogChoosesPlans();
+    void loadDialogSameNamedPlans();
+    void loadCommandLoadsChosenPlan();
+    void loadCommandCancelChangesNothing();
+    void loadWithNothingToLoad();
+
+    // Copy and Delete.
+    void copyPlanDeep();
+    void copyPromptCancelKeepsSource();
+    void copyPromptCheckBoxSkipsNextPrompt();
+    void copyPromptCheckBoxTwiceLeavesSetting();
+    void copyFailureLeavesStore();
+    void deletePlan();
+    void deleteAnsweredNo();
+    void deleteFailureLeavesStore();
+    void createAfterDelete();
+
+private:
+    QTemporaryDir m_settingsDir;
+    std::unique_ptr<Fixture> m_db;
+    std::unique_ptr<ScriptedPlatform> m_platform;
+    std::unique_ptr<TMainForm> m_main;
+
+    void openStore(const QString &rows = QString::fromUtf8(StoreRows));
+    TMainForm &mainWindow();
+    void loadPlanThroughLink(int creator, int plan);
+    void checkStates(bool loadedControls, bool switchView, bool links);
+};
+
+void TestPlans::initTestCase()
+{
+    // Settings go to a folder of this run, never to the user's own file nor
+    // to one that other test programs share.
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_settingsDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    AboutForm = new TAboutForm;
+    SharedResourcesModule = new TSharedResourcesModule;
+}
+
+void TestPlans::init()
+{
+    SharedResourcesModule->setDontPromptPlanCopy(false);
+    SharedResourcesModule->setDontPromptTestCopy(false);
+    m_platform = std::make_unique<ScriptedPlatform>();
+}
+
+void TestPlans::cleanup()
+{
+    m_main.reset();
+    MainForm = nullptr;
+    m_platform.reset();
+    m_db.reset();
+}
+
+void TestPlans::openStore(const QString &rows)
+{
+    m_db = std::make_unique<Fixture>(Fixture::Place::BesideProgram);
+    if (!rows.isEmpty())
+        m_db->exec(rows);
+}
+
+TMainForm &TestPlans::mainWindow()
+{
+    if (!m_main) {
+        m_main = std::make_unique<TMainForm>();
+        MainForm = m_main.get();
+        m_main->show();
+    }
+    return *m_main;
+}
+
+void TestPlans::loadPlanThroughLink(int creator, int plan)
+{
+    m_platform->onModal([creator, plan](QDialog &dialog) {
+        auto *combo = child<QComboBox>(dialog, "RzComboBoxProviders");
+        if (creator != combo->currentIndex())
+            chooseItem(combo, creator);
+        clickListItem(child<QListWidget>(dialog, "RzListBoxPlans"), plan);
+        click(child<QPushButton>(dialog, "RzButtonLoad"));
+    });
+    click(child<QLabel>(mainWindow(), "RzLabelLoadExistingPlan"));
+}
+
+void TestPlans::checkStates(bool loadedControls, bool switchView, bool links)
+{
+    TMainForm &w = mainWindow();
+    for (const char *name : {"SpeedButtonFit", "BitBtnAddTest", "BitBtnExportNavigator", "BitBtnExportBMP",
+                             "BitBtnSort", "BitBtnShowHideTags", "RzPanelSpreadsheetToolbar"})
+        QVERIFY2(child<QWidget>(w, name)->isEnabled() == loadedControls, name);
+    QCOMPARE(child<QWidget>(w, "BitBtnSwitchView")->isEnabled(), switchView);
+    QCOMPARE(child<QWidget>(w, "RzLabelCopyPlan")->isVisible(), links);
+    QCOMPARE(child<QWidget>(w, "RzLabelDeletePlan")->isVisible(), links);
+    // The commands never touch the test buttons or the colour picker.
+    for (const char *name : {"BitBtnDeleteTest", "BitBtnCopyTest", "scColorButton"})
+        QVERIFY2(!child<QWidget>(w, name)->isEnabled(), name);
+}
+
+// ---- the plan dialog -------------------------------------------------------------
+
+void TestPlans::createPlan_data()
+{
+    QTest::addColumn<int>("creator");          // index in the creator box
+    QTest::addColumn<QString>("newReference"); // typed when the last item is chosen
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("description");  // as typed, lines joined by \n
+    QTest::addColumn<bool>("dates");
+    QTest::addColumn<QString>("expectedCreator");
+
+    QTest::newRow("existing author, no dates") << 1 << QString() << QStringLiteral("Purple")
+                                               << QString() << false << QStringLiteral("identity--B");
+    QTest::newRow("new author with blanks, dates")
+        << 3 << QStringLiteral("  Gray Hats ") << QStringLiteral("  Spaced title ")
+        << QStringLiteral("first \"line\"\n<b>second</b> line\nÜnïcödé ✓") << true << QString();
+    QTest::newRow("quotes and html in the title")
+        << 0 << QString() << QStringLiteral("It's \"<i>quoted</i>\"; DROP TABLE x; --") << QStringLiteral("x")
+        << false << QStringLiteral("identity--A");
+}
+
+void TestPlans::createPlan()
+{
+    QFETCH(int, creator);
+    QFETCH(QString, newReference);
+    QFETCH(QString, title);
+    QFETCH(QString, description);
+    QFETCH(bool, dates);
+    QFETCH(QString, expectedCreator);
+
+    openStore();
+    const int identitiesBefore = m_db->count(QStringLiteral("sdos_object"), QStringLiteral("type IS 'identity'"));
+    const QString before = store::CurrentTimestampText();
+    const QDateTime start(QDate(2020, 5, 6), QTime(7, 8, 9));
+    const QDateTime end(QDate(2020, 4, 1), QTime(23, 59, 58)); // before the start: allowed
+
+    m_platform->colors.push_back(QColor(0x12, 0x34, 0xAB));
+    m_platform->onModal([&](QDialog &dialog) {
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("  Create New Plan"));
+        QCOMPARE(child<QPushButton>(dialog, "RzButtonCreate")->text(), QStringLiteral("Create"));
+        auto *combo = child<QComboBox>(dialog, "RzComboBoxProviders");
+        QCOMPARE(combo->count(), 4);
+        QCOMPARE(combo->itemText(3), AddNewReference);
+        QCOMPARE(combo->currentIndex(), 0);
+        QVERIFY(!child<QLineEdit>(dialog, "RzEditNewReference")->isEnabled());
+        QVERIFY(!child<QCheckBox>(dialog, "CheckBoxEnableDates")->isChecked());
+        QVERIFY(!child<QDateTimeEdit>(dialog, "RzDateTimePickerStartDate")->isEnabled());
+        QVERIFY(!child<QDateTimeEdit>(dialog, "RzDateTimePickerEndDate")->isEnabled());
+        auto *colour = child<ColorButton>(dialog, "scColorButton");
+        QCOMPARE(colour->color(), QColor(0xC0, 0xDC, 0xC0));
+
+        if (creator != 0)
+            chooseItem(combo, creator);
+        if (!newReference.isNull()) {
+            auto *edit = child<QLineEdit>(dialog, "RzEditNewReference");
+            QVERIFY(edit->isEnabled());
+            QTest::keyClicks(edit, newReference);
+        }
+        child<QLineEdit>(dialog, "RzEditName")->setText(title);
+        child<QPlainTextEdit>(dialog, "RzMemoDescription")->setPlainText(description);
+        if (dates) {
+            click(child<QCheckBox>(dialog, "CheckBoxEnableDates"));
+            QVERIFY(child<QDateTimeEdit>(dialog, "RzDateTimePickerStartDate")->isEnabled());
+            child<QDateTimeEdit>(dialog, "RzDateTimePickerStartDate")->setDateTime(start);
+            child<QDateTimeEdit>(dialog, "RzDateTimePickerEndDate")->setDateTime(end);
+        }
+        colour->menu()->findChild<QAction *>(QStringLiteral("ColorButtonMoreColors"))->trigger();
+        click(child<QPushButton>(dialog, "RzButtonCreate"));
+        QVERIFY(!dialog.isVisible());
+    });
+    click(child<QLabel>(mainWindow(), "RzLabelCreateNewPlan"));
+    const QString after = store::CurrentTimestampText();
+
+    QCOMPARE(m_platform->modalDialogs, QStringList{QStringLiteral("TNewPlanForm")});
+    QVERIFY(m_platform->messages.isEmpty());
+    QVERIFY(m_platform->errors.isEmpty());
+
+    const QString id = m_db->scalar(QStringLiteral("SELECT id FROM emulation_plan WHERE name IS '%1'")
+                                        .arg(QString(title).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    QVERIFY(idPattern(QStringLiteral("emulation-plan--")).match(id).hasMatch());
+    const QStringList row = planRowInStore(*m_db, id);
+    QCOMPARE(row[0], Bundle);
+    QString creatorId = row[2];
+    if (expectedCreator.isEmpty()) {
+        QVERIFY(idPattern(QStringLiteral("identity--")).match(creatorId).hasMatch());
+        QCOMPARE(m_db->count(QStringLiteral("sdos_object"), QStringLiteral("type IS 'identity'")), identitiesBefore + 1);
+        store::Query q(QStringLiteral("SELECT * FROM sdos_object WHERE id IS :ID"), &m_db->connection());
+        q.bind(0, creatorId);
+        q.open();
+        QCOMPARE(q.field(QStringLiteral("fk_bundle_id")), Bundle);
+        QCOMPARE(q.field(QStringLiteral("name")), newReference);
+        QCOMPARE(q.field(QStringLiteral("type")), QStringLiteral("identity"));
+        QCOMPARE(q.field(QStringLiteral("identity_class")), QStringLiteral("organization"));
+        QCOMPARE(q.field(QStringLiteral("modified")), q.field(QStringLiteral("created")));
+        QCOMPARE(q.field(QStringLiteral("created")), row[5]);
+    } else {
+        QCOMPARE(creatorId, expectedCreator);
+        QCOMPARE(m_db->count(QStringLiteral("sdos_object"), QStringLiteral("type IS 'identity'")), identitiesBefore);
+    }
+    QCOMPARE(row[3], title);
+    QCOMPARE(row[4], QString(description).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+    QVERIFY(TimestampPattern.match(row[5]).hasMatch());
+    QVERIFY(row[5] >= before && row[5] <= after);
+    QCOMPARE(row[6], row[5]);
+    QCOMPARE(row[7], dates ? QStringLiteral("2020-05-06T07:08:09Z") : QString());
+    QCOMPARE(row[8], dates ? QStringLiteral("2020-04-01T23:59:58Z") : QString());
+    QCOMPARE(row[9], QStringLiteral("false"));
+    QCOMPARE(row[10], QStringLiteral("#1234AB"));
+
+    // The new plan is the loaded one; its links wait for a load.
+    TMainForm &w = mainWindow();
+    QCOMPARE(MainFormTestAccess::planId(w), id);
+    QCOMPARE(MainFormTestAccess::planName(w), title);
+    QVERIFY(MainFormTestAccess::planLoaded(w));
+    QCOMPARE(MainFormTestAccess::plansCount(w), 0);
+    checkStates(true, false, false);
+
+    // The diagram: the new plan's node alone, in the colour of technique nodes.
+    QCOMPARE(diagram(w)->count(), 1);
+    QCOMPARE(diagram(w)->root(0)->text(), QStringLiteral("  ") + title + QStringLiteral("  "));
+    QCOMPARE(store::ColorToHex(store::fromQColor(diagram(w)->root(0)->color())), QStringLiteral("#FF8C00"));
+    QCOMPARE(rootId(w), id);
+}
+
+void TestPlans::createRefusesMissingFields_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("newAuthor");
+    QTest::addColumn<QString>("newReference");
+    QTest::addColumn<bool>("titleRed");
+    QTest::addColumn<bool>("authorRed");
+
+    QTest::newRow("empty title") << QString() << false << QString() << true << false;
+    QTest::newRow("title of blanks and tabs") << QStringLiteral(" \t  ") << false << QString() << true << false;
+    QTest::newRow("new author of blanks") << QStringLiteral("T") << true << QStringLiteral("   ") << false << true;
+    QTest::newRow("both missing") << QStringLiteral(" ") << true << QString() << true << true;
+}
+
+void TestPlans::createRefusesMissingFields()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, newAuthor);
+    QFETCH(QString, newReference);
+    QFETCH(bool, titleRed);
+    QFETCH(bool, authorRed);
+
+    openStore();
+    const QString before = storeSnapshot(*m_db);
+    const QColor red(Qt::red);
+
+    m_platform->onModal([&](QDialog &dialog) {
+        if (newAuthor) {
+            chooseItem(child<QComboBox>(dialog, "RzComboBoxProviders"), 3);
+            QTest::keyClicks(child<QLineEdit>(dialog, "RzEditNewReference"), newReference);
+        }
+        child<QLineEdit>(dialog, "RzEditName")->setText(title);
+        click(child<QPushButton>(dialog, "RzButtonCreate"));
+
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(m_platform->messages, QStringList{QStringLiteral("Complete the \"highlighted\" required field(s)")});
+        QCOMPARE(textColor(child<QLabel>(dialog, "RzLabelName")) == red, titleRed);
+        QCOMPARE(textColor(child<QLabel>(dialog, "RzLabelProvider")) == red, authorRed);
+        QCOMPARE(textColor(child<QLabel>(dialog, "RzLabelNewReference")) == red, authorRed);
+
+        // Filled in, the labels stay red; Cancel still writes nothing.
+        child<QLineEdit>(dialog, "RzEditName")->setText(QStringLiteral("Fixed"));
+        child<QLineEdit>(dialog, "RzEditNewReference")->setText(QStringLiteral("Someone"));
+        QCOMPARE(textColor(child<QLabel>(dialog, "RzLabelName")) == red, titleRed);
+        QCOMPARE(textColor(child<QLabel>(dialog, "RzLabelProvider")) == red, authorRed);
+        click(child<QPushButton>(dialog, "RzButtonCancel"));
+        QVERIFY(!dialog.isVisible());
+    });
+    click(child<QLabel>(mainWindow(), "RzLabelCreateNewPlan"));
+
+    QCOMPARE(storeSnapshot(*m_db), before);
+    QVERIFY(!MainFormTestAccess::planLoaded(mainWindow()));
+    QVERIFY(MainFormTestAccess::planId(mainWindow()).isEmpty());
+    checkStates(false, false, false);
+}
+
+void TestPlans::newReferenceEditFollowsChoice()
+{
+    openStore();
+    TNewPlanForm form(&mainWindow());
+    form.FConnectionObj = &mainWindow().FDConnection;
+    form.Setup(true, QString());
+    form.show();
+    auto *combo = child<QComboBox>(form, "RzComboBoxProviders");
+    auto *edit = child<QLineEdit>(form, "RzEditNewReference");
+    QCOMPARE(combo->itemText(0), QStringLiteral("Red Team"));
+
+    chooseItem(combo, 3);
+    QVERIFY(edit->isEnabled());
+    QTest::keyClicks(edit, QStringLiteral("Kept"));
+    chooseItem(combo, 1);
+    QVERIFY(!edit->isEnabled());
+    QCOMPARE(edit->text(), QStringLiteral("Kept"));
+    chooseItem(combo, 3);
+    QVERIFY(edit->isEnabled());
+    QCOMPARE(edit->text(), QStringLiteral("Kept"));
+}
+
+void TestPlans::tabOrder()
+{
+    openStore();
+    TNewPlanForm form(&mainWindow());
+    const QStringList expected{QStringLiteral("RzComboBoxProviders"),       QStringLiteral("RzEditNewReference"),
+                               QStringLiteral("RzEditName"),                QStringLiteral("scColorButton"),
+                               QStringLiteral("RzMemoDescription"),         QStringLiteral("CheckBoxEnableDates"),
+                               QStringLiteral("RzDateTimePickerStartDate"), QStringLiteral("RzDateTimePickerEndDate"),
+                               QStringLiteral("RzButtonCreate"),            QStringLiteral("RzButtonCancel")};
+    QStringList order;
+    QWidget *start = child<QWidget>(form, "RzComboBoxProviders");
+    QWidget *w = start;
+    do {
+        if (expected.contains(w->objectName()) && !order.contains(w->objectName()))
+            order.append(w->objectName());
+        w = w->nextInFocusChain();
+    } while (w != start);
+    QCOMPARE(order, expected);
+}
+
+void TestPlans::onlyNewReferenceWithoutIdentities()
+{
+    openStore(QString());
+    TNewPlanForm form(&mainWindow());
+    form.FConnectionObj = &mainWindow().FDConnection;
+    form.Setup(true, QString());
+    auto *combo = child<QComboBox>(form, "RzComboBoxProviders");
+    QCOMPARE(combo->count(), 1);
+    QCOMPARE(combo->currentText(), AddNewReference);
+    QVERIFY(child<QLineEdit>(form, "RzEditNewReference")->isEnabled());
+}
+
+void TestPlans::editShowsAndReplacesRow()
+{
+    openStore();
+    const int identities = m_db->count(QStringLiteral("sdos_object"));
+    const QString before = store::CurrentTimestampText();
+    TNewPlanForm form(&mainWindow());
+    form.FConnectionObj = &mainWindow().FDConnection;
+    form.Setup(false, QStringLiteral("emulation-plan--RED"));
+
+    QCOMPARE(form.windowTitle(), QStringLiteral("Edit Emulation Plan (Red)"));
+    QCOMPARE(form.FEmulationPlanName, QStringLiteral("Red"));
+    QCOMPARE(child<QPushButton>(form, "RzButtonCreate")->text(), QStringLiteral("Update"));
+    auto *combo = child<QComboBox>(form, "RzComboBoxProviders");
+    QCOMPARE(combo->currentText(), QStringLiteral("Red Team"));
+    QVERIFY(!combo->isEnabled());
+    QCOMPARE(child<QLineEdit>(form, "RzEditName")->text(), QStringLiteral("Red"));
+    QCOMPARE(child<QPlainTextEdit>(form, "RzMemoDescription")->toPlainText(),
+             QStringLiteral("Line one\nLine \"two\" <b>"));
+    QVERIFY(child<QCheckBox>(form, "CheckBoxEnableDates")->isChecked());
+    QVERIFY(child<QDateTimeEdit>(form, "RzDateTimePickerStartDate")->isEnabled());
+    QCOMPARE(child<QDateTimeEdit>(form, "RzDateTimePickerStartDate")->dateTime(),
+             QDateTime(QDate(2019, 2, 1), QTime(8, 30, 0)));
+    QCOMPARE(child<QDateTimeEdit>(form, "RzDateTimePickerEndDate")->dateTime(),
+             QDateTime(QDate(2019, 2, 3), QTime(17, 45, 5)));
+    QCOMPARE(child<ColorButton>(form, "scColorButton")->color(), QColor(255, 0, 0));
+
+    form.show();
+    child<QLineEdit>(form, "RzEditName")->setText(QStringLiteral("Red, renamed "));
+    click(child<QPushButton>(form, "RzButtonCreate"));
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    const QString after = store::CurrentTimestampText();
+
+    QCOMPARE(form.FEmulationPlanID, QStringLiteral("emulation-plan--RED"));
+    QCOMPARE(form.FEmulationPlanName, QStringLiteral("Red, renamed "));
+    const QStringList row = planRowInStore(*m_db, QStringLiteral("emulation-plan--RED"));
+    QCOMPARE(row.size(), 11);
+    QCOMPARE(row[0], Bundle);
+    QCOMPARE(row[2], QStringLiteral("identity--A"));
+    QCOMPARE(row[3], QStringLiteral("Red, renamed "));
+    QCOMPARE(row[4], QStringLiteral("Line one\r\nLine \"two\" <b>"));
+    QCOMPARE(row[5], QStringLiteral("2019-01-08T14:05:09Z"));
+    QVERIFY(row[6] >= before && row[6] <= after);
+    QCOMPARE(row[7], QStringLiteral("2019-02-01T08:30:00Z"));
+    QCOMPARE(row[8], QStringLiteral("2019-02-03T17:45:05Z"));
+    QCOMPARE(row[9], QStringLiteral("false"));
+    QCOMPARE(row[10], QStringLiteral("#FF0000"));
+    QCOMPARE(m_db->count(QStringLiteral("emulation_plan")), 3);
+    QCOMPARE(m_db->count(QStringLiteral("sdos_object")), identities);
+    // The plan's tests still refer to it.
+    QCOMPARE(m_db->count(QStringLiteral("testing_guideline"), QStringLiteral("fk_emulation_plan_id IS 'emulation-plan--RED'")), 2);
+}
+
+void TestPlans::editWritesColourInUpperCase()
+{
+    openStore();
+    m_db->exec(QStringLiteral("UPDATE emulation_plan SET marked_color = '#c0dcc0' WHERE id IS 'emulation-plan--GREEN'"));
+    TNewPlanForm form(&mainWindow());
+    form.FConnectionObj = &mainWindow().FDConnection;
+    form.Setup(false, QStringLiteral("emulation-plan--GREEN"));
+    QCOMPARE(child<ColorButton>(form, "scColorButton")->color(), QColor(0xC0, 0xDC, 0xC0));
+    form.show();
+    click(child<QPushButton>(form, "RzButtonCreate"));
+    QCOMPARE(planRowInStore(*m_db, QStringLiteral("emulation-plan--GREEN")).value(10), QStringLiteral("#C0DCC0"));
+}
+
+void TestPlans::editDates_data()
+{
+    QTest::addColumn<QString>("startDate");
+    QTest::addColumn<QString>("endDate");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QDateTime>("shownStart");
+    QTest::addColumn<QString>("savedStart");
+    QTest::addColumn<QString>("savedEnd");
+
+    const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0, 0));
+    const QDateTime initialStart(QDate(2018, 8, 4), QTime(14, 23, 37));
+    QTest::newRow("no dates") << QString() << QString() << false << initialStart << QString() << QString();
+    QTest::newRow("start without end") << QStringLiteral("2019-02-01T08:30:00Z") << QString() << false
+                                       << initialStart << QString() << QString();
+    QTest::newRow("blank end") << QStringLiteral("2019-02-01T08:30:00Z") << QStringLiteral("  ") << false
+                               << initialStart << QString() << QString();
+    QTest::newRow("no T") << QStringLiteral("2019-02-01 08:30:00") << QStringLiteral("2019-02-03T17:45:05Z") << true
+                          << zero << QStringLiteral("1899-12-30T00:00:00Z") << QStringLiteral("2019-02-03T17:45:05Z");
+    QTest::newRow("time not h:m:s") << QStringLiteral("2019-02-01T08.30.00Z") << QStringLiteral("2019-02-03T17:45:05Z")
+                                    << true << zero << QStringLiteral("1899-12-30T00:00:00Z")
+                                    << QStringLiteral("2019-02-03T17:45:05Z");
+    QTest::newRow("bad date") << QStringLiteral("2019-13-45T08:30:00Z") << QStringLiteral("2019-02-03T17:45:05Z")
+                              << true << zero << QStringLiteral("1899-12-30T00:00:00Z")
+                              << QStringLiteral("2019-02-03T17:45:05Z");
+}
+
+void TestPlans::editDates()
+{
+    QFETCH(QString, startDate);
+    QFETCH(QString, endDate);
+    QFETCH(bool, ticked);
+    QFETCH(QDateTime, shownStart);
+    QFETCH(QString, savedStart);
+    QFETCH(QString, savedEnd);
+
+    openStore();
+    store::Query update(QStringLiteral("UPDATE emulation_plan SET start_date = :S, end_date = :E WHERE id IS 'emulation-plan--RED'"),
+                        &m_db->connection());
+    update.bind(QStringLiteral("S"), startDate);
+    update.bind(QStringLiteral("E"), endDate);
+    update.execSQL();
+
+    TNewPlanForm form(&mainWindow());
+    form.FConnectionObj = &mainWindow().FDConnection;
+    form.Setup(false, QStringLiteral("emulation-plan--RED"));
+    QCOMPARE(child<QCheckBox>(form, "CheckBoxEnableDates")->isChecked(), ticked);
+    QCOMPARE(child<QDateTimeEdit>(form, "RzDateTimePickerStartDate")->isEnabled(), ticked);
+    QCOMPARE(child<QDateTimeEdit>(form, "RzDateTimePickerEndDate")->isEnabled(), ticked);
+    QCOMPARE(child<QDateTimeEdit>(form, "RzDateTimePickerStartDate")->dateTime(), shownStart);
+    if (!ticked)
+        QCOMPARE(child<QDateTimeEdit>(form, "RzDateTimePickerEndDate")->dateTime(),
+                 QDateTime(QDate(2018, 8, 4), QTime(14, 24, 10)));
+
+    form.show();
+    click(child<QPushButton>(form, "RzButtonCreate"));
+    QVERIFY(!form.isVisible());
+    const QStringList row = planRowInStore(*m_db, QStringLiteral("emulation-plan--RED"));
+    QCOMPARE(row[7], savedStart);
+    QCOMPARE(row[8], savedEnd);
+}
+
+void TestPlans::editKeepsUnlistedCreator()
+{
+    openStore();
+    m_db->exec(QStringLiteral("UPDATE emulation_plan SET created_by_ref = 'identity--GONE' WHERE id IS 'emulation-plan--GREEN'"));
+    TNewPlanForm form(&mainWindow());
+    form.FConnectionObj = &mainWindow().FDConnection;
+    form.Setup(false, QStringLiteral("emulation-plan--GREEN"));
+    QCOMPARE(child<QComboBox>(form, "RzComboBoxProviders")->currentIndex(), -1);
+    form.show();
+    click(child<QPushButton>(form, "RzButtonCreate"));
+    QVERIFY(!form.isVisible());
+    QVERIFY(m_platform->messages.isEmpty());
+    QCOMPARE(planRowInStore(*m_db, QStringLiteral("emulation-plan--GREEN")).value(2), QStringLiteral("identity--GONE"));
+    QCOMPARE(m_db->count(QStringLiteral("sdos_object"), QStringLiteral("type IS 'identity'")), 3);
+}
+
+void TestPlans::editOpeningFails_data()
+{
+    QTest::addColumn<QString>("planId");
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("colour not colour text") << QStringLiteral("emulation-plan--GREEN") << QStringLiteral("#GGGGGG")
+                                            << QStringLiteral("'$GGGGGG' is not a valid integer value");
+    QTest::newRow("empty colour") << QStringLiteral("emulation-plan--GREEN") << QString()
+                                  << QStringLiteral("'$' is not a valid integer value");
+    QTest::newRow("plan no longer there") << QStringLiteral("emulation-plan--DELETED") << QStringLiteral("#00FF00")
+                                          << QStringLiteral("'$' is not a valid integer value");
+}
+
+void TestPlans::editOpeningFails()
+{
+    QFETCH(QString, planId);
+    QFETCH(QString, colour);
+    QFETCH(QString, message);
+
+    openStore();
+    store::Query update(QStringLiteral("UPDATE emulation_plan SET marked_color = :C WHERE id IS 'emulation-plan--GREEN'"),
+                        &m_db->connection());
+    update.bind(0, colour);
+    update.execSQL();
+    const QString before = storeSnapshot(*m_db);
+
+    TNewPlanForm form(&mainWindow());
+    form.FConnectionObj = &mainWindow().FDConnection;
+    try {
+        form.Setup(false, planId);
+        QFAIL("the dialog opened");
+    } catch (const store::ConversionError &e) {
+        QCOMPARE(e.message(), message);
+    }
+    QCOMPARE(storeSnapshot(*m_db), before);
+}
+
+void TestPlans::readOnlyCloseWritesNothing()
+{
+    openStore();
+    const QString before = storeSnapshot(*m_db);
+    TNewPlanForm form(&mainWindow());
+    form.FConnectionObj = &mainWindow().FDConnection;
+    child<QWidget>(form, "PanelActionButtons")->hide();
+    form.Setup(false, QStringLiteral("emulation-plan--RED"));
+    form.setWindowTitle(form.windowTitle() + QStringLiteral(" <READ ONLY>"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Edit Emulation Plan (Red) <READ ONLY>"));
+    form.show();
+    child<QLineEdit>(form, "RzEditName")->setText(QStringLiteral("Changed"));
+    QVERIFY(form.close());
+    QCOMPARE(form.result(), int(QDialog::Rejected));
+    QCOMPARE(storeSnapshot(*m_db), before);
+}
+
+void TestPlans::failedSaveLeavesStore_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<bool>("newAuthor");
+    QTest::newRow("edit: the new row refused") << true << false;
+    QTest::newRow("new plan by a new author: the plan refused") << false << true;
+}
+
+void TestPlans::failedSaveLeavesStore()
+{
+    QFETCH(bool, edit);
+    QFETCH(bool, newAuthor);
+
+    openStore();
+    m_db->exec(QStringLiteral("CREATE TRIGGER refuse_plan BEFORE INSERT ON emulation_plan "
+                              "BEGIN SELECT RAISE(ABORT, 'boom'); END;"));
+    const QString before = storeSnapshot(*m_db);
+
+    TNewPlanForm form(&mainWindow());
+    form.FConnectionObj = &mainWindow().FDConnection;
+    form.Setup(!edit, edit ? QStringLiteral("emulation-plan--RED") : QString());
+    form.show();
+    if (newAuthor) {
+        chooseItem(child<QComboBox>(form, "RzComboBoxProviders"), 3);
+        QTest::keyClicks(child<QLineEdit>(form, "RzEditNewReference"), QStringLiteral("Lost Author"));
+    }
+    child<QLineEdit>(form, "RzEditName")->setText(QStringLiteral("Attempt"));
+    click(child<QPushButton>(form, "RzButtonCreate"));
+
+    // The failure is reported, the dialog stays open and nothing is half written.
+    QVERIFY(form.isVisible());
+    QCOMPARE(m_platform->messages.size(), 1);
+    QVERIFY(m_platform->messages.first().startsWith(QStringLiteral("Something went wrong! Please contact ")));
+    QCOMPARE(m_platform->errors.size(), 1);
+    QVERIFY(m_platform->errors.first().contains(QStringLiteral("boom")));
+    QCOMPARE(storeSnapshot(*m_db), before);
+
+    click(child<QPushButton>(form, "RzButtonCancel"));
+    QVERIFY(!form.isVisible());
+    QCOMPARE(storeSnapshot(*m_db), before);
+}
+
+// ---- the load-plan dialog ----------------------------------------------------------
+
+void TestPlans::loadDialogChoosesPlans()
+{
+    openStore();
+    TPlansForm form(&mainWindow());
+    form.FConnectionObj = &mainWindow().FDConnection;
+    form.Setup();
+    form.show();
+    auto *combo = child<QComboBox>(form, "RzComboBoxProviders");
+    auto *list = child<QListWidget>(form, "RzListBoxPlans");
+
+    // Only identities that created a plan; the first creator's plans, the
+    // first of them chosen.
+    QCOMPARE(combo->count(), 1);
+    QCOMPARE(combo->itemText(0), QStringLiteral("Red Team"));
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Red"));
+    QCOMPARE(list->item(1)->text(), QStringLiteral("Green"));
+    QCOMPARE(form.FSelectedPlan, QStringLiteral("emulation-plan--RED"));
+
+    // A second creator: after choosing it nothing is selected and Load is refused.
+    m_db->exec(QStringLiteral("INSERT INTO emulation_plan (id, created_by_ref, name, marked_color) VALUES "
+                              "('emulation-plan--BLUE', 'identity--B', 'Blue', '#0000FF')"));
+    TPlansForm second(&mainWindow());
+    second.FConnectionObj = &mainWindow().FDConnection;
+    second.Setup();
+    second.show();
+    combo = child<QComboBox>(second, "RzComboBoxProviders");
+    list = child<QListWidget>(second, "RzListBoxPlans");
+    QCOMPARE(combo->count(), 2);
+    const int blue = combo->findText(QStringLiteral("Blue Team"));
+    const int red = combo->findText(QStringLiteral("Red Team"));
+    QVERIFY(blue >= 0 && red >= 0);
+    const QString firstPlan = second.FSelectedPlan;
+    QVERIFY(!firstPlan.isEmpty());
+
+    chooseItem(combo, red == 0 ? blue : red);
+    chooseItem(combo, red);
+    QCOMPARE(list->count(), 2);
+    QVERIFY(list->selectedItems().isEmpty());
+    click(child<QPushButton>(second, "RzButtonLoad"));
+    QVERIFY(second.isVisible());
+    QCOMPARE(m_platform->messages, QStringList{QStringLiteral("Select a plan to load!")});
+
+    clickListItem(list, 1);
+    QCOMPARE(second.FSelectedPlan, QStringLiteral("emulation-plan--GREEN"));
+    click(child<QPushButton>(second, "RzButtonLoad"));
+    QVERIFY(!second.isVisible());
+    QCOMPARE(second.result(), int(QDialog::Accepted));
+    QCOMPARE(second.FSelectedPlan, QStringLiteral("emulation-plan--GREEN"));
+}
+
+void TestPlans::loadDialogSameNamedPlans()
+{
+    openStore();
+    m_db->exec(QStringLiteral("INSERT INTO emulation_plan (id, created_by_ref, name, marked_color) VALUES "
+                              "('emulation-plan--TWIN1', 'identity--B', 'Twin', '#0000FF'),"
+                              "('emulation-plan--TWIN2', 'identity--B', 'Twin', '#0000FF')"));
+    const QStringList twins{QStringLiteral("emulation-plan--TWIN1"), QStringLiteral("emulation-plan--TWIN2")};
+    for (int pick = 0; pick < 2; ++pick) {
+        TPlansForm form(&mainWindow());
+        form.FConnectionObj = &mainWindow().FDConnection;
+        form.Setup();
+        form.show();
+        auto *combo = child<QComboBox>(form, "RzComboBoxProviders");
+        auto *list = child<QListWidget>(form, "RzListBoxPlans");
+        const int blue = combo->findText(QStringLiteral("Blue Team"));
+        if (combo->currentIndex() != blue)
+            chooseItem(combo, blue);
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(0)->text(), list->item(1)->text());
+        clickListItem(list, pick);
+        click(child<QPushButton>(form, "RzButtonLoad"));
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QVERIFY(twins.contains(form.FSelectedPlan));
+        QCOMPARE(form.FSelectedPlan, m_db->scalar(QStringLiteral("SELECT id FROM emulation_plan WHERE name IS 'Twin' "
+                                                                 "LIMIT 1 OFFSET %1").arg(pick)));
+    }
+}
+
+void TestPlans::loadCommandLoadsChosenPlan()
+{
+    openStore();
+    loadPlanThroughLink(0, 0);
+    TMainForm &w = mainWindow();
+    QCOMPARE(m_platform->modalDialogs, QStringList{QStringLiteral("TPlansForm")});
+    QVERIFY(MainFormTestAccess::planLoaded(w));
+    QCOMPARE(MainFormTestAccess::planRow(w),
+             (QStringList{QStringLiteral("Red"), QStringLiteral("emulation-plan--RED"), QStringLiteral("bundle--old"),
+                          QStringLiteral("identity--A"), QStringLiteral("Line one\r\nLine \"two\" <b>"),
+                          QStringLiteral("2019-02-01T08:30:00Z"), QStringLiteral("2019-02-03T17:45:05Z"),
+                          QStringLiteral("true"), QStringLiteral("2019-01-08T14:05:09Z"),
+                          QStringLiteral("2019-01-09T10:00:00Z"), QStringLiteral("#FF0000")}));
+    QCOMPARE(MainFormTestAccess::plansCount(w), 3);
+    checkStates(true, true, true);
+    QCOMPARE(rootId(w), QStringLiteral("emulation-plan--RED"));
+    QVERIFY(diagram(w)->count() > 1);
+
+    loadPlanThroughLink(0, 1);
+    QCOMPARE(MainFormTestAccess::planId(w), QStringLiteral("emulation-plan--GREEN"));
+    checkStates(true, true, true);
+}
+
+void TestPlans::loadCommandCancelChangesNothing()
+{
+    openStore();
+    m_platform->onModal([](QDialog &dialog) { click(child<QPushButton>(dialog, "RzButtonCancel")); });
+    click(child<QLabel>(mainWindow(), "RzLabelLoadExistingPlan"));
+    m_platform->onModal([](QDialog &dialog) { QVERIFY(dialog.close()); });
+    click(child<QLabel>(mainWindow(), "RzLabelLoadExistingPlan"));
+    QCOMPARE(m_platform->modalDialogs.size(), 2);
+    QVERIFY(!MainFormTestAccess::planLoaded(mainWindow()));
+    QVERIFY(MainFormTestAccess::planId(mainWindow()).isEmpty());
+    checkStates(false, false, false);
+}
+
+void TestPlans::loadWithNothingToLoad()
+{
+    // Plans exist, but none by an identity.
+    openStore(QStringLiteral("INSERT INTO sdos_object (id, type, name) VALUES ('identity--A', 'identity', 'Red Team');"
+                             "INSERT INTO emulation_plan (id, created_by_ref, name, marked_color) VALUES "
+                             "('emulation-plan--X', 'tool--T', 'X', '#FF0000');"));
+    click(child<QLabel>(mainWindow(), "RzLabelLoadExistingPlan"));
+    QCOMPARE(m_platform->messages, QStringList{QStringLiteral("No plans available to load!")});
+    QVERIFY(m_platform->modalDialogs.isEmpty());
+    QVERIFY(!MainFormTestAccess::planLoaded(mainWindow()));
+    checkStates(false, false, false);
+}
+
+// ---- Copy and Delete ---------------------------------------------------------------
+
+void TestPlans::copyPlanDeep()
+{
+    openStore();
+    loadPlanThroughLink(0, 0);
+    TMainForm &w = mainWindow();
+    const int countAtBuild = MainFormTestAccess::plansCount(w);
+    QCOMPARE(countAtBuild, 3);
+    m_platform->clearRecords();
+
+    QString editorCaption;
+    m_platform->answerPrompt(true);
+    m_platform->onModal([&](QDialog &dialog) {
+        editorCaption = dialog.windowTitle();
+        QCOMPARE(child<QPushButton>(dialog, "RzButtonCreate")->text(), QStringLiteral("Update"));
+        click(child<QPushButton>(dialog, "RzButtonCancel"));
+    });
+    click(child<QLabel>(w, "RzLabelCopyPlan"));
+
+    // The prompt names the source plan.
+    QCOMPARE(m_platform->prompts.size(), 1);
+    QCOMPARE(m_platform->prompts[0].title, QStringLiteral("Copied Test"));
+    QCOMPARE(m_platform->prompts[0].verificationText, QStringLiteral("Don't show this again?"));
+    QCOMPARE(m_platform->prompts[0].text,
+             QStringLiteral("Copied \"Red\" successfully, the emulation plan editor will display now for any further "
+                            "modifications."));
+    QCOMPARE(m_platform->modalDialogs, QStringList{QStringLiteral("TNewPlanForm")});
+    QCOMPARE(editorCaption, QStringLiteral("Edit Emulation Plan (Copy of Red)"));
+
+    const QString copyId = m_db->scalar(QStringLiteral("SELECT id FROM emulation_plan WHERE name IS 'Copy of Red'"));
+    QVERIFY(idPattern(QStringLiteral("emulation-plan--")).match(copyId).hasMatch());
+    QCOMPARE(planRowInStore(*m_db, copyId),
+             (QStringList{QStringLiteral("bundle--old"), copyId, QStringLiteral("identity--A"),
+                          QStringLiteral("Copy of Red"), QStringLiteral("Line one\r\nLine \"two\" <b>"),
+                          QStringLiteral("2019-01-08T14:05:09Z"), QStringLiteral("2019-01-09T10:00:00Z"),
+                          QStringLiteral("2019-02-01T08:30:00Z"), QStringLiteral("2019-02-03T17:45:05Z"),
+                          QStringLiteral("true"), QStringLiteral("#c0dcc0")}));
+
+    // 1 plan + 2 tests + 3 links + 2 tags, every id new.
+    QCOMPARE(m_db->count(QStringLiteral("emulation_plan")), 4);
+    QCOMPARE(m_db->count(QStringLiteral("testing_guideline")), 5);
+    QCOMPARE(m_db->count(QStringLiteral("testing_guideline_technique")), 7);
+    QCOMPARE(m_db->count(QStringLiteral("testing_guideline_tags")), 5);
+    QCOMPARE(m_db->scalar(QStringLiteral("SELECT COUNT(DISTINCT id) FROM testing_guideline")), QStringLiteral("5"));
+
+    store::Query tests(QStringLiteral("SELECT * FROM testing_guideline WHERE fk_emulation_plan_id IS :ID ORDER BY name"),
+                       &m_db->connection());
+    tests.bind(0, copyId);
+    tests.open();
+    QCOMPARE(tests.rowCount(), 2);
+    const QStringList sources{QStringLiteral("testing-guideline--R2"), QStringLiteral("testing-guideline--R1")};
+    for (int i = 0; i < 2; ++i, tests.next()) {
+        const QString newTest = tests.field(QStringLiteral("id"));
+        QVERIFY(idPattern(QStringLiteral("testing-guideline--")).match(newTest).hasMatch());
+        QCOMPARE(tests.field(QStringLiteral("order_no")), QString::number(countAtBuild));
+        store::Query source(QString::fromUtf8(Statements::Shared::GetTest), &m_db->connection());
+        source.bind(0, sources[i]);
+        source.open();
+        QCOMPARE(tests.field(QStringLiteral("name")), QStringLiteral("Copy of ") + source.field(QStringLiteral("name")));
+        for (const char *column : {"description", "framework", "implementation", "result", "detected_ioc",
+                                   "lessons_learned", "revoked", "test_completed", "marked_color"})
+            QCOMPARE(tests.field(QString::fromLatin1(column)), source.field(QString::fromLatin1(column)));
+
+        const QString pairs = QStringLiteral(
+            "SELECT group_concat(a, ',') FROM (SELECT fk_attack_id || '/' || fk_attack_external_id AS a "
+            "FROM testing_guideline_technique WHERE fk_testing_guideline_id IS '%1' ORDER BY a)");
+        QCOMPARE(m_db->scalar(pairs.arg(newTest)), m_db->scalar(pairs.arg(sources[i])));
+        const QString tagPairs = QStringLiteral(
+            "SELECT group_concat(a, ',') FROM (SELECT tag || '/' || tag_color AS a "
+            "FROM testing_guideline_tags WHERE fk_testing_guideline_id IS '%1' ORDER BY a)");
+        QCOMPARE(m_db->scalar(tagPairs.arg(newTest)), m_db->scalar(tagPairs.arg(sources[i])));
+        QCOMPARE(m_db->count(QStringLiteral("testing_guideline_technique"),
+                             QStringLiteral("fk_testing_guideline_id IS '%1' AND id NOT LIKE 'db-key--%'").arg(newTest)),
+                 0);
+    }
+    const QRegularExpression keyPattern = idPattern(QStringLiteral("db-key--"));
+    store::Query keys(QStringLiteral("SELECT id FROM testing_guideline_technique WHERE id NOT LIKE 'db-key--L%' "
+                                     "UNION ALL SELECT id FROM testing_guideline_tags WHERE id NOT LIKE 'db-key--T%'"),
+                      &m_db->connection());
+    keys.open();
+    QCOMPARE(keys.rowCount(), 5);
+    for (int r = 0; r < keys.rowCount(); ++r)
+        QVERIFY(keyPattern.match(keys.value(r, 0)).hasMatch());
+
+    // Cancel in the editor: the copy is the loaded plan all the same.
+    QCOMPARE(MainFormTestAccess::planId(w), copyId);
+    QCOMPARE(MainFormTestAccess::planName(w), QStringLiteral("Copy of Red"));
+    QCOMPARE(MainFormTestAccess::plansCount(w), 5);
+    checkStates(true, true, true);
+    QCOMPARE(rootId(w), copyId);
+}
+
+void TestPlans::copyPromptCancelKeepsSource()
+{
+    openStore();
+    loadPlanThroughLink(0, 1);
+    m_platform->clearRecords();
+    m_platform->answerPrompt(false);
+    click(child<QLabel>(mainWindow(), "RzLabelCopyPlan"));
+
+    QCOMPARE(m_platform->prompts.size(), 1);
+    QVERIFY(m_platform->modalDialogs.isEmpty());
+    QCOMPARE(m_db->count(QStringLiteral("emulation_plan"), QStringLiteral("name IS 'Copy of Green'")), 1);
+    QCOMPARE(m_db->count(QStringLiteral("testing_guideline"), QStringLiteral("name IS 'Copy of Login'")), 1);
+    QCOMPARE(MainFormTestAccess::planId(mainWindow()), QStringLiteral("emulation-plan--GREEN"));
+    QCOMPARE(rootId(mainWindow()), QStringLiteral("emulation-plan--GREEN"));
+
+    // The copy can be loaded: a third plan of the same author.
+    loadPlanThroughLink(0, 2);
+    QCOMPARE(MainFormTestAccess::planName(mainWindow()), QStringLiteral("Copy of Green"));
+}
+
+void TestPlans::copyPromptCheckBoxSkipsNextPrompt()
+{
+    openStore();
+    loadPlanThroughLink(0, 1);
+    m_platform->clearRecords();
+    m_platform->answerPrompt(false, true);
+    click(child<QLabel>(mainWindow(), "RzLabelCopyPlan"));
+    QCOMPARE(m_platform->prompts.size(), 1);
+    QVERIFY(SharedResourcesModule->DontPromptPlanCopy());
+    QVERIFY(!SharedResourcesModule->DontPromptTestCopy());
+
+    // The next plan copy opens its editor at once.
+    m_platform->clearRecords();
+    m_platform->onModal([](QDialog &dialog) { click(child<QPushButton>(dialog, "RzButtonCancel")); });
+    click(child<QLabel>(mainWindow(), "RzLabelCopyPlan"));
+    QVERIFY(m_platform->prompts.isEmpty());
+    QCOMPARE(m_platform->modalDialogs, QStringList{QStringLiteral("TNewPlanForm")});
+    QCOMPARE(m_db->count(QStringLiteral("emulation_plan"), QStringLiteral("name IS 'Copy of Green'")), 2);
+
+    // A test copy still asks, and its check box stores its own setting.
+    m_platform->answerPrompt(true, true);
+    QVERIFY(MainFormTestAccess::showTestCopyPrompt(mainWindow(), QStringLiteral("Copied")));
+    QCOMPARE(m_platform->prompts.size(), 1);
+    QVERIFY(SharedResourcesModule->DontPromptTestCopy());
+}
+
+void TestPlans::copyPromptCheckBoxTwiceLeavesSetting()
+{
+    openStore();
+    loadPlanThroughLink(0, 1);
+    m_platform->promptAnswers.push_back([](const platform::TaskPrompt &prompt) {
+        prompt.onVerificationClicked(true);
+        prompt.onVerificationClicked(false);
+        return false;
+    });
+    click(child<QLabel>(mainWindow(), "RzLabelCopyPlan"));
+    QVERIFY(!SharedResourcesModule->DontPromptPlanCopy());
+    m_platform->clearRecords();
+    m_platform->answerPrompt(false);
+    click(child<QLabel>(mainWindow(), "RzLabelCopyPlan"));
+    QCOMPARE(m_platform->prompts.size(), 1);
+}
+
+void TestPlans::copyFailureLeavesStore()
+{
+    openStore();
+    loadPlanThroughLink(0, 0);
+    m_db->exec(QStringLiteral("CREATE TRIGGER refuse_tag BEFORE INSERT ON testing_guideline_tags "
+                              "BEGIN SELECT RAISE(ABORT, 'boom'); END;"));
+    const QString before = storeSnapshot(*m_db);
+    m_platform->clearRecords();
+    click(child<QLabel>(mainWindow(), "RzLabelCopyPlan"));
+
+    QCOMPARE(storeSnapshot(*m_db), before);
+    QCOMPARE(m_platform->messages.size(), 1);
+    QVERIFY(m_platform->messages.first().startsWith(QStringLiteral("Something went wrong! Please contact ")));
+    QCOMPARE(m_platform->errors.size(), 1);
+    QVERIFY(m_platform->prompts.isEmpty());
+    QVERIFY(m_platform->modalDialogs.isEmpty());
+    QCOMPARE(MainFormTestAccess::planId(mainWindow()), QStringLiteral("emulation-plan--RED"));
+
+    // The store stays usable: without the fault the copy goes through.
+    m_db->exec(QStringLiteral("DROP TRIGGER refuse_tag;"));
+    m_platform->answerPrompt(false);
+    click(child<QLabel>(mainWindow(), "RzLabelCopyPlan"));
+    QCOMPARE(m_db->count(QStringLiteral("testing_guideline_tags")), 5);
+}
+
+void TestPlans::deletePlan()
+{
+    openStore();
+    loadPlanThroughLink(0, 0);
+    m_platform->clearRecords();
+    m_platform->answerYesNo(true);
+    click(child<QLabel>(mainWindow(), "RzLabelDeletePlan"));
+
+    QCOMPARE(m_platform->questions, QStringList{QStringLiteral("Are you sure you wan to delete [Red] ?")});
+    QCOMPARE(m_db->count(QStringLiteral("emulation_plan"), QStringLiteral("id IS 'emulation-plan--RED'")), 0);
+    QCOMPARE(m_db->count(QStringLiteral("testing_guideline"), QStringLiteral("fk_emulation_plan_id IS 'emulation-plan--RED'")), 0);
+    QCOMPARE(m_db->count(QStringLiteral("testing_guideline_technique"),
+                         QStringLiteral("fk_testing_guideline_id IN ('testing-guideline--R1', 'testing-guideline--R2')")),
+             0);
+    QCOMPARE(m_db->count(QStringLiteral("testing_guideline_tags"),
+                         QStringLiteral("fk_testing_guideline_id IN ('testing-guideline--R1', 'testing-guideline--R2')")),
+             0);
+    // The other plan and the author stay.
+    QCOMPARE(m_db->count(QStringLiteral("sdos_object"), QStringLiteral("id IS 'identity--A'")), 1);
+    QCOMPARE(m_db->count(QStringLiteral("emulation_plan")), 2);
+    QCOMPARE(m_db->count(QStringLiteral("testing_guideline")), 1);
+    QCOMPARE(m_db->count(QStringLiteral("testing_guideline_technique")), 1);
+    QCOMPARE(m_db->count(QStringLiteral("testing_guideline_tags")), 1);
+
+    TMainForm &w = mainWindow();
+    QVERIFY(!MainFormTestAccess::planLoaded(w));
+    for (const QString &field : MainFormTestAccess::planRow(w))
+        QVERIFY(field.isEmpty());
+    QCOMPARE(MainFormTestAccess::plansCount(w), 0);
+    checkStates(false, false, false);
+    QCOMPARE(diagram(w)->count(), 0);
+}
+
+void TestPlans::deleteAnsweredNo()
+{
+    openStore();
+    loadPlanThroughLink(0, 0);
+    const QString before = storeSnapshot(*m_db);
+    const QStringList row = MainFormTestAccess::planRow(mainWindow());
+    m_platform->answerYesNo(false);
+    click(child<QLabel>(mainWindow(), "RzLabelDeletePlan"));
+    QCOMPARE(storeSnapshot(*m_db), before);
+    QCOMPARE(MainFormTestAccess::planRow(mainWindow()), row);
+    checkStates(true, true, true);
+    QCOMPARE(rootId(mainWindow()), QStringLiteral("emulation-plan--RED"));
+}
+
+void TestPlans::deleteFailureLeavesStore()
+{
+    openStore();
+    loadPlanThroughLink(0, 0);
+    m_db->exec(QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON emulation_plan "
+                              "BEGIN SELECT RAISE(ABORT, 'boom'); END;"));
+    const QString before = storeSnapshot(*m_db);
+    m_platform->clearRecords();
+    click(child<QLabel>(mainWindow(), "RzLabelDeletePlan"));
+    QCOMPARE(storeSnapshot(*m_db), before);
+    QCOMPARE(m_platform->errors.size(), 1);
+    // The window is not reset.
+    QCOMPARE(MainFormTestAccess::planId(mainWindow()), QStringLiteral("emulation-plan--RED"));
+    checkStates(true, true, true);
+    QCOMPARE(rootId(mainWindow()), QStringLiteral("emulation-plan--RED"));
+}
+
+void TestPlans::createAfterDelete()
+{
+    openStore();
+    loadPlanThroughLink(0, 0);
+    m_platform->answerYesNo(true);
+    click(child<QLabel>(mainWindow(), "RzLabelDeletePlan"));
+    m_platform->onModal([](QDialog &dialog) {
+        child<QLineEdit>(dialog, "RzEditName")->setText(QStringLiteral("Fresh"));
+        click(child<QPushButton>(dialog, "RzButtonCreate"));
+    });
+    click(child<QLabel>(mainWindow(), "RzLabelCreateNewPlan"));
+    QCOMPARE(MainFormTestAccess::planName(mainWindow()), QStringLiteral("Fresh"));
+    QCOMPARE(diagram(mainWindow())->count(), 1);
+    // The layout switch and the links wait for the next load.
+    checkStates(true, false, false);
+}
+
+QTEST_MAIN(TestPlans)
+#include "tst_plans.moc"
