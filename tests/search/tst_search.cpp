@@ -270,6 +270,8 @@ private slots:
     void openingTestReadOnly();
     void grouping_data();
     void grouping();
+    void headerDragsThatDoNotGroup_data();
+    void headerDragsThatDoNotGroup();
     void groupingKeepsTrailingBlankApart();
     void rowsAsTallAsTheirContent();
 };
@@ -598,6 +600,34 @@ void TestSearch::grouping()
     QVERIFY(!grid->isColumnHidden(column));
     QCOMPARE(model->rowCount(), rows);
     QCOMPARE(w.rows().first()[3], QStringLiteral("T1059"));
+}
+
+void TestSearch::headerDragsThatDoNotGroup_data()
+{
+    QTest::addColumn<int>("pressOffset"); // from the section's left edge; -1: its middle
+    QTest::addColumn<bool>("dropInBox");
+    QTest::newRow("dropped on the rows") << -1 << false;
+    QTest::newRow("pressed on the edge that resizes") << 1 << true;
+}
+
+void TestSearch::headerDragsThatDoNotGroup()
+{
+    QFETCH(int, pressOffset);
+    QFETCH(bool, dropInBox);
+    Window w;
+    w.search(QStringLiteral("T1059"));
+    QHeaderView *header = w.grid()->view()->header();
+    const int column = SearchResultsModel::SourceColumn;
+    const int left = header->sectionViewportPosition(column);
+    const QPoint start(pressOffset < 0 ? left + header->sectionSize(column) / 2 : left + pressOffset,
+                       header->height() / 2);
+    const QPoint end = dropInBox ? header->viewport()->mapFromGlobal(w.grid()->groupByBox()->mapToGlobal(QPoint(20, 10)))
+                                 : QPoint(start.x(), header->height() + 80);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(header->viewport(), end);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, end);
+    QVERIFY(w.grid()->groupedColumns().isEmpty());
+    QCOMPARE(w.grid()->model()->rowCount(), expectedForT1059().size());
 }
 
 void TestSearch::groupingKeepsTrailingBlankApart()
