@@ -86,6 +86,7 @@ private:
     store::Query FDQueryGetTags{QString::fromUtf8(Statements::Shared::GetTags), &FDConnection};
     store::Query FDQueryGetATTACKList{QString::fromUtf8(Statements::Shared::GetATTACKList), &FDConnection};
     store::Query FDQueryGetPlanGuidelines{QString::fromUtf8(Statements::Shared::GetPlanTests), &FDConnection};
+    store::Query FDQueryGetGuideline{QString::fromUtf8(Statements::Shared::GetTest), &FDConnection};
     // Copying and deleting tests and plans.
     store::Query FDQueryGetGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryGetGuidelineTechniques), &FDConnection};
     store::Query FDQueryDeleteGuidelineTechniques{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelineTechniques), &FDConnection};
@@ -256,6 +257,20 @@ private:
     // ---- search view (MainUnitSearch.cpp) -----------------------------------
     void setupSearch();
     void SetSearchGroupByHint();
+    void cxButtonEditAllEventsSearchTextKeyPress(QChar Key);
+    void cxButtonEditAllEventsSearchTextPropertiesButtonClick();
+    void cxGridDBTableViewSearchRefGetDisplayText(int ARecord, QString &AText);
+    void cxGridDBTableViewSearchRefPropertiesStartClick(int ARecord);
+
+    store::Query FDQuerySearchAtomic{QString::fromUtf8(Statements::MainForm::FDQuerySearchAtomic), &FDConnection};
+    store::Query FDQuerySearchATTACK{QString::fromUtf8(Statements::MainForm::FDQuerySearchATTACK), &FDConnection};
+    store::Query FDQuerySearchTags{QString::fromUtf8(Statements::MainForm::FDQuerySearchTags), &FDConnection};
+    store::Query FDQuerySearchTests{QString::fromUtf8(Statements::MainForm::FDQuerySearchTests), &FDConnection};
+    store::Query FDQuerySearchPlan{QString::fromUtf8(Statements::MainForm::FDQuerySearchPlan), &FDConnection};
+    store::Query FDQueryGetSearchResults{QString::fromUtf8(Statements::MainForm::FDQueryGetSearchResults), &FDConnection};
+    // The result grid's rows: FDQueryGetSearchResults as read. Declared after
+    // the statements so that it goes before them.
+    std::unique_ptr<class SearchResultsModel, void (*)(SearchResultsModel *)> searchResultsModel{nullptr, nullptr};
 };
 
 // The main window, created first at start-up.

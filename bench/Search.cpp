@@ -1,0 +1,155 @@
+// The search view on the real knowledge base: from the click on the search
+// box's button to a filled, painted grid, for "powershell", "a" and the empty
+// term, next to the bare SQLite cost of the same statements (the clearing and
+// the five batches in one transaction, then every result row read).
+#include "bench/BenchSupport.h"
+#include "planner/MainUnit.h"
+#include "store/statements/MainSearch.h"
+#include "widgets/GroupingGrid.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace S = Statements::MainForm;
+using Clock = std::chrono::steady_clock;
+
+QString programDatabase()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/korvane_db.sqlite");
+}
+
+// Every statement of a text of several, prepared once.
+class BareBatch
+{
+public:
+    BareBatch(sqlite3 *db, const char *sql)
+    {
+        const char *tail = sql;
+        while (tail && *tail) {
+            sqlite3_stmt *stmt = nullptr;
+            const char *next = nullptr;
+            if (sqlite3_prepare_v3(db, tail, -1, SQLITE_PREPARE_PERSISTENT, &stmt, &next) != SQLITE_OK)
+                throw std::runtime_error(sqlite3_errmsg(db));
+            if (stmt)
+                m_statements.push_back(stmt);
+            tail = next;
+        }
+    }
+    ~BareBatch()
+    {
+        for (sqlite3_stmt *stmt : m_statements)
+            sqlite3_finalize(stmt);
+    }
+    void run(const std::string &term)
+    {
+        for (sqlite3_stmt *stmt : m_statements) {
+            for (int p = 1; p <= sqlite3_bind_parameter_count(stmt); ++p)
+                sqlite3_bind_text(stmt, p, term.c_str(), int(term.size()), SQLITE_STATIC);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+            }
+            sqlite3_reset(stmt);
+        }
+    }
+
+private:
+    std::vector<sqlite3_stmt *> m_statements;
+};
+
+struct BareSearch
+{
+    bench::BareDatabase db;
+    BareBatch begin, commit, clear, atomic, attack, tags, tests, plan;
+    bench::BareStatement results;
+
+    explicit BareSearch(const QString &path)
+        : db(path), begin(db.handle(), "BEGIN IMMEDIATE"), commit(db.handle(), "COMMIT"),
+          clear(db.handle(), S::FDQueryClearSearchData), atomic(db.handle(), S::FDQuerySearchAtomic),
+          attack(db.handle(), S::FDQuerySearchATTACK), tags(db.handle(), S::FDQuerySearchTags),
+          tests(db.handle(), S::FDQuerySearchTests), plan(db.handle(), S::FDQuerySearchPlan),
+          results(db.handle(), S::FDQueryGetSearchResults)
+    {
+    }
+
+    int run(const std::string &term)
+    {
+        begin.run(term);
+        clear.run(term);
+        for (BareBatch *batch : {&atomic, &attack, &tags, &tests, &plan})
+            batch->run(term);
+        commit.run(term);
+        return results.readAll();
+    }
+};
+
+double seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+void BM_Search(benchmark::State &state, const char *term)
+{
+    if (!bench::requireKnowledgeBase(state))
+        return;
+    QFile::remove(programDatabase());
+    QFile::copy(bench::knowledgeBasePath(), programDatabase());
+    QFile(programDatabase()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        auto form = std::make_unique<TMainForm>();
+        form->show();
+        auto *tabs = form->findChild<QTabWidget *>(QStringLiteral("RzPageControlViews"));
+        tabs->setCurrentWidget(form->findChild<QWidget *>(QStringLiteral("TabSheetSearch")));
+        QCoreApplication::processEvents();
+        auto *box = form->findChild<QLineEdit *>(QStringLiteral("cxButtonEditAllEventsSearchText"));
+        auto *grid = form->findChild<GroupingGrid *>(QStringLiteral("cxGridSearch"));
+        QAction *find = box->actions().first();
+        box->setText(QString::fromUtf8(term));
+
+        BareSearch bare(programDatabase());
+        const std::string bareTerm = term;
+        double ours = 0, bareTime = 0;
+        int rows = 0;
+        // One warm-up of each, so both start from a filled scratch table.
+        find->trigger();
+        bare.run(bareTerm);
+        for (auto _ : state) {
+            const auto t0 = Clock::now();
+            find->trigger();
+            grid->view()->viewport()->repaint();
+            const auto t1 = Clock::now();
+            rows = bare.run(bareTerm);
+            const auto t2 = Clock::now();
+            ours += seconds(t1 - t0);
+            bareTime += seconds(t2 - t1);
+        }
+        if (grid->model()->rowCount() != rows)
+            state.SkipWithError("the grid and the bare statements disagree");
+        const double n = double(state.iterations());
+        state.counters["rows"] = rows;
+        state.counters["ours_ms"] = ours / n * 1e3;
+        state.counters["bare_ms"] = bareTime / n * 1e3;
+        state.counters["ratio"] = bareTime > 0 ? ours / bareTime : 0;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+    }
+    QFile::remove(programDatabase());
+}
+
+BENCHMARK_CAPTURE(BM_Search, powershell, "powershell")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_CAPTURE(BM_Search, a, "a")->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK_CAPTURE(BM_Search, empty, "")->Unit(benchmark::kMillisecond)->Iterations(6);
+
+} // namespace
