@@ -195,7 +195,6 @@ private:
     QMetaObject::Connection FColorHandler;
     platform::SaveDialogOptions SaveDialogExportedBMP;
 
-    store::Query FDQueryGetGuideline{QString::fromUtf8(Statements::MainForm::FDQueryGetGuideline), &FDConnection};
     store::Query FDQueryUpdateTestColor{QString::fromUtf8(Statements::MainForm::FDQueryUpdateTestColor), &FDConnection};
     store::Query FDQueryUpdatePlanColor{QString::fromUtf8(Statements::MainForm::FDQueryUpdatePlanColor), &FDConnection};
     store::Query FDQueryUpdateTagColor{QString::fromUtf8(Statements::MainForm::FDQueryUpdateTagColor), &FDConnection};
