@@ -12,6 +12,8 @@ struct MainFormTestAccess
 {
     static void spreadsheetBenchRefresh(TMainForm &form, const QString &planId) { form.RefreshSpreadsheet(planId); }
     static SpreadsheetExport::Table spreadsheetBenchTable(TMainForm &form) { return form.spreadsheetExportTable(); }
+    static void diagramBenchTechniqueView(TMainForm &form, const QString &planID) { form.LoadPlanTechniqueView(planID); }
+    static void diagramBenchTestView(TMainForm &form, const QString &planID) { form.LoadPlanTestView(planID); }
     static void testCommandsBenchLoad(TMainForm &form, const QString &planId) { form.RebuildPlanDiagram(planId); }
     static void testCommandsBenchRefreshTestNodes(TMainForm &form) { form.RefreshTestNodes(); }
     static OrgChart &testCommandsBenchChart(TMainForm &form) { return *form.PlanDiagram; }

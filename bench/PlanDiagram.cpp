@@ -2,6 +2,7 @@
 // to three techniques and carrying two tags, on the real knowledge base, next
 // to the bare SQLite cost of the same statements run in the same sequence.
 #include "bench/BenchSupport.h"
+#include "bench/MainFormAccess.h"
 #include "planner/MainUnit.h"
 #include "store/Query.h"
 #include "store/Values.h"
@@ -15,14 +16,6 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-
-// The builders are private to the window.
-struct MainFormTestAccess
-{
-    static void techniqueView(TMainForm &f, const QString &planID) { f.LoadPlanTechniqueView(planID); }
-    static void testView(TMainForm &f, const QString &planID) { f.LoadPlanTestView(planID); }
-    static OrgChart &chart(TMainForm &f) { return *f.PlanDiagram; }
-};
 
 namespace {
 
@@ -217,11 +210,11 @@ void BM_PlanDiagramBuild(benchmark::State &state, Layout layout)
         TMainForm form;
         const auto build = [&] {
             if (layout == Layout::TechniqueCentred)
-                MainFormTestAccess::techniqueView(form, PlanID);
+                MainFormTestAccess::diagramBenchTechniqueView(form, PlanID);
             else
-                MainFormTestAccess::testView(form, PlanID);
+                MainFormTestAccess::diagramBenchTestView(form, PlanID);
         };
-        OrgChart &chart = MainFormTestAccess::chart(form);
+        OrgChart &chart = MainFormTestAccess::testCommandsBenchChart(form);
         bench::BareDatabase db(programDatabase());
         BareDiagram bare(db.handle());
         const auto bareBuild = [&] {
