@@ -50,11 +50,13 @@ bool IsBlank(const QString &text)
     return TrimText(text).isEmpty();
 }
 
-// A memo's text exactly as typed, lines joined by "\n".
+// A memo's text exactly as typed, lines joined by "\n" (Shift+Return breaks
+// a line like Return).
 QString MemoText(const QPlainTextEdit *memo)
 {
     QString text = memo->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return text;
 }
 

@@ -74,7 +74,10 @@ void RankListBox::mouseReleaseEvent(QMouseEvent *event)
 void RankListBox::keyPressEvent(QKeyEvent *event)
 {
     const int row = currentRow();
-    if ((event->modifiers() & Qt::ShiftModifier) && row >= 0) {
+    // Only a selected item moves: the current row alone (as the list sets it
+    // on taking the focus) is not the user's choice.
+    const bool selected = row >= 0 && item(row)->isSelected();
+    if ((event->modifiers() & Qt::ShiftModifier) && selected) {
         switch (event->key()) {
         case Qt::Key_Up:
             moveItem(row, row - 1);

@@ -240,6 +240,32 @@ private slots:
                  QStringLiteral("3"));
     }
 
+    // The list taking the keyboard focus makes its first row current without
+    // selecting it; Shift with a key then moves nothing until a row is chosen.
+    void shiftKeyWithoutSelectionMovesNothing_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("Down") << Qt::Key_Down;
+        QTest::newRow("End") << Qt::Key_End;
+    }
+
+    void shiftKeyWithoutSelectionMovesNothing()
+    {
+        QFETCH(Qt::Key, key);
+        auto form = open(PlanP);
+        RankListBox *l = list(*form);
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(l, &focusIn);
+        QVERIFY(l->selectedItems().isEmpty());
+
+        QTest::keyClick(l, key, Qt::ShiftModifier);
+        QCOMPARE(texts(*form), (QStringList{"Alpha", "  Bravo ", "Charlie"}));
+
+        QTest::mouseClick(button(*form, "RzButtonCreate"), Qt::LeftButton);
+        QCOMPARE(storedOrder(PlanP), (QStringList{"testing-guideline--A=0", "testing-guideline--B=1",
+                                                  "testing-guideline--C=2"}));
+    }
+
     void movedItemKeepsItsTest()
     {
         // Two items of one name: each is written under its own id, in the

@@ -982,6 +982,31 @@ private slots:
         QCOMPARE(column(newTestId(), "name"), QStringLiteral("  Named  "));
     }
 
+    // Shift+Return in a memo is a line break like Return: it is stored as
+    // one, and a memo holding nothing else is empty.
+    void shiftReturnInAMemoIsALineBreak()
+    {
+        auto form = openNew();
+        typeText(form->ui->RzEditName, "n");
+        typeText(form->ui->RzMemoDescription, "first");
+        QTest::keyClick(form->ui->RzMemoDescription, Qt::Key_Return, Qt::ShiftModifier);
+        typeText(form->ui->RzMemoDescription, "second");
+        QTest::keyClick(form->ui->RzMemoImplementation, Qt::Key_Return, Qt::ShiftModifier);
+        toggleRow(tactic(*form, "initial-access"), "Phishing (T1566)");
+
+        pressOk(*form);
+        QVERIFY(form->isVisible());
+        QCOMPARE(sp->messages, QStringList{Message});
+        QVERIFY(isRed(form->ui->RzLabelImplementation));
+        QVERIFY(!isRed(form->ui->RzLabelDescription));
+
+        typeText(form->ui->RzMemoImplementation, "i");
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(column(newTestId(), "description"), QStringLiteral("first\nsecond"));
+        QCOMPARE(column(newTestId(), "implementation"), QStringLiteral("\ni"));
+    }
+
     void textsAreStoredAsTyped_data()
     {
         QTest::addColumn<QString>("text");
