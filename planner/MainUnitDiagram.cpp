@@ -24,20 +24,6 @@ QColor storedColor(const QString &colorText)
     return store::toQColor(store::HexToColor(colorText));
 }
 
-// Closes a statement however the block that read it ends, so that the next
-// build reads the database afresh.
-class ClosingQuery
-{
-public:
-    explicit ClosingQuery(store::Query &query) : m_query(query) {}
-    ~ClosingQuery() { m_query.close(); }
-    ClosingQuery(const ClosingQuery &) = delete;
-    ClosingQuery &operator=(const ClosingQuery &) = delete;
-
-private:
-    store::Query &m_query;
-};
-
 } // namespace
 
 void TMainForm::setupPlanDiagram()
@@ -103,13 +89,13 @@ void TMainForm::RebuildPlanDiagram(const QString &PlanID)
 void TMainForm::LoadPlanDiagramRoot(const QString &PlanID)
 {
     {
-        ClosingQuery closing(FDQueryListAllTestsCount);
+        store::ClosingQuery closing(FDQueryListAllTestsCount);
         FDQueryListAllTestsCount.open();
         FDQueryListAllTestsCount.first();
         FPlansCount = FDQueryListAllTestsCount.field(QStringLiteral("TOTAL_TESTS")).toInt();
     }
 
-    ClosingQuery closing(FDQueryGetPlanDetails);
+    store::ClosingQuery closing(FDQueryGetPlanDetails);
     FDQueryGetPlanDetails.bind(QStringLiteral("ID"), PlanID);
     FDQueryGetPlanDetails.open();
     FDQueryGetPlanDetails.first();
@@ -136,7 +122,7 @@ void TMainForm::LoadPlanDiagramRoot(const QString &PlanID)
 
 void TMainForm::AddTagNodes(OrgChartNode *testNode, const QString &testID)
 {
-    ClosingQuery closing(FDQueryGetTags);
+    store::ClosingQuery closing(FDQueryGetTags);
     FDQueryGetTags.bind(QStringLiteral("ID"), testID);
     FDQueryGetTags.open();
     const int rows = FDQueryGetTags.rowCount();
@@ -161,7 +147,7 @@ void TMainForm::LoadPlanTechniqueView(const QString &PlanID)
     LoadPlanDiagramRoot(PlanID);
 
     {
-        ClosingQuery closingTechniques(FDQueryGetPlanTechniques);
+        store::ClosingQuery closingTechniques(FDQueryGetPlanTechniques);
         FDQueryGetPlanTechniques.bind(QStringLiteral("PlanID"), FEmulationPlanID);
         FDQueryGetPlanTechniques.open();
         FDQueryGetPlanTechniques.first();
@@ -173,7 +159,7 @@ void TMainForm::LoadPlanTechniqueView(const QString &PlanID)
             QString techniqueName;
             QString techniqueID;
             {
-                ClosingQuery closing(FDQueryGetTechniqueFromExternalID);
+                store::ClosingQuery closing(FDQueryGetTechniqueFromExternalID);
                 FDQueryGetTechniqueFromExternalID.bind(QStringLiteral("TECHNIQUE_EXTERNAL_NAME"), number);
                 FDQueryGetTechniqueFromExternalID.open();
                 FDQueryGetTechniqueFromExternalID.first();
@@ -185,7 +171,7 @@ void TMainForm::LoadPlanTechniqueView(const QString &PlanID)
                                       store::toQColor(TechniqueNodeColor), Shape::Rectangle,
                                       new TKorvaneData{techniqueID});
 
-            ClosingQuery closingTests(FDQueryGetTestsForTechniques);
+            store::ClosingQuery closingTests(FDQueryGetTestsForTechniques);
             FDQueryGetTestsForTechniques.bind(QStringLiteral("TECHNIQUE_EXTERNAL_NAME"), number);
             FDQueryGetTestsForTechniques.bind(QStringLiteral("PLAN_ID"), FEmulationPlanID);
             FDQueryGetTestsForTechniques.open();
@@ -218,7 +204,7 @@ void TMainForm::LoadPlanTestView(const QString &PlanID)
     LoadPlanDiagramRoot(PlanID);
 
     {
-        ClosingQuery closingTests(FDQueryGetPlanGuidelines);
+        store::ClosingQuery closingTests(FDQueryGetPlanGuidelines);
         FDQueryGetPlanGuidelines.bind(QStringLiteral("ID"), FEmulationPlanID);
         FDQueryGetPlanGuidelines.open();
         FDQueryGetPlanGuidelines.first();
@@ -235,7 +221,7 @@ void TMainForm::LoadPlanTestView(const QString &PlanID)
             {
                 // Links whose technique id names no object give no node (the
                 // statement joins on it).
-                ClosingQuery closing(FDQueryGetTestingGuidelineIDAndName);
+                store::ClosingQuery closing(FDQueryGetTestingGuidelineIDAndName);
                 FDQueryGetTestingGuidelineIDAndName.bind(QStringLiteral("ID"), testID);
                 FDQueryGetTestingGuidelineIDAndName.open();
                 FDQueryGetTestingGuidelineIDAndName.first();

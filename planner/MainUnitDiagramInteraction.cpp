@@ -27,20 +27,6 @@ bool hasPrefix(const QString &id, const char *prefix)
     return id.startsWith(QLatin1String(prefix), Qt::CaseSensitive);
 }
 
-// Closes a statement however the block that read it ends, so that the next
-// read runs afresh.
-class ClosingStatement
-{
-public:
-    explicit ClosingStatement(store::Query &query) : m_query(query) {}
-    ~ClosingStatement() { m_query.close(); }
-    ClosingStatement(const ClosingStatement &) = delete;
-    ClosingStatement &operator=(const ClosingStatement &) = delete;
-
-private:
-    store::Query &m_query;
-};
-
 } // namespace
 
 void TMainForm::setupDiagramInteraction()
@@ -123,7 +109,7 @@ void TMainForm::PlanDiagramDblClick()
     } else if (hasPrefix(id, store::TestIdPrefix)) {
         QString name;
         {
-            ClosingStatement closing(FDQueryGetGuideline);
+            store::ClosingQuery closing(FDQueryGetGuideline);
             FDQueryGetGuideline.bind(QStringLiteral("ID"), id);
             FDQueryGetGuideline.open();
             FDQueryGetGuideline.first();
@@ -134,7 +120,7 @@ void TMainForm::PlanDiagramDblClick()
     } else if (hasPrefix(id, store::TechniqueIdPrefix)) {
         QString url;
         {
-            ClosingStatement closing(FDQueryGetTechniqueURL);
+            store::ClosingQuery closing(FDQueryGetTechniqueURL);
             FDQueryGetTechniqueURL.bind(QStringLiteral("ID"), id);
             FDQueryGetTechniqueURL.open();
             FDQueryGetTechniqueURL.first();
@@ -189,7 +175,7 @@ void TMainForm::RefreshTestNodes()
         const TKorvaneData *data = NodeData(node);
         if (!data || !hasPrefix(data->ID, store::TestIdPrefix))
             continue;
-        ClosingStatement closing(FDQueryGetGuideline);
+        store::ClosingQuery closing(FDQueryGetGuideline);
         FDQueryGetGuideline.bind(QStringLiteral("ID"), data->ID);
         FDQueryGetGuideline.open();
         FDQueryGetGuideline.first();

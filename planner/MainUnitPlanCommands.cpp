@@ -48,20 +48,6 @@ private:
     std::function<void()> m_command;
 };
 
-// Closes a query however the block that read it ends, so that the next use
-// reads the store afresh.
-class ClosingQuery
-{
-public:
-    explicit ClosingQuery(store::Query &query) : m_query(query) {}
-    ~ClosingQuery() { m_query.close(); }
-    ClosingQuery(const ClosingQuery &) = delete;
-    ClosingQuery &operator=(const ClosingQuery &) = delete;
-
-private:
-    store::Query &m_query;
-};
-
 } // namespace
 
 void TMainForm::setupPlanCommands()
@@ -169,7 +155,7 @@ void TMainForm::RzLabelCopyPlanClick()
         FDQueryInsertNewPlan.bind(QStringLiteral("marked_color"), QStringLiteral("#c0dcc0"));
         FDQueryInsertNewPlan.execSQL();
 
-        ClosingQuery closeTests(FDQueryGetPlanGuidelines);
+        store::ClosingQuery closeTests(FDQueryGetPlanGuidelines);
         FDQueryGetPlanGuidelines.bind(QStringLiteral("ID"), FEmulationPlanID);
         FDQueryGetPlanGuidelines.open();
         const int tests = FDQueryGetPlanGuidelines.rowCount();
@@ -195,7 +181,7 @@ void TMainForm::RzLabelCopyPlanClick()
             FDQueryInsertTestingGuideline.execSQL();
 
             {
-                ClosingQuery closeLinks(FDQueryGetGuidelineTechniques);
+                store::ClosingQuery closeLinks(FDQueryGetGuidelineTechniques);
                 FDQueryGetGuidelineTechniques.bind(QStringLiteral("ID"), sourceTestId);
                 FDQueryGetGuidelineTechniques.open();
                 const int links = FDQueryGetGuidelineTechniques.rowCount();
@@ -214,7 +200,7 @@ void TMainForm::RzLabelCopyPlanClick()
                 }
             }
             {
-                ClosingQuery closeTags(FDQueryGetTags);
+                store::ClosingQuery closeTags(FDQueryGetTags);
                 FDQueryGetTags.bind(QStringLiteral("ID"), sourceTestId);
                 FDQueryGetTags.open();
                 const int tags = FDQueryGetTags.rowCount();
@@ -261,7 +247,7 @@ void TMainForm::RzLabelDeletePlanClick()
     {
         // The plan goes with all its tests, links and tags, or not at all.
         store::Transaction transaction(FDConnection);
-        ClosingQuery closeTests(FDQueryGetPlanGuidelines);
+        store::ClosingQuery closeTests(FDQueryGetPlanGuidelines);
         FDQueryGetPlanGuidelines.bind(QStringLiteral("ID"), FEmulationPlanID);
         FDQueryGetPlanGuidelines.open();
         const int tests = FDQueryGetPlanGuidelines.rowCount();

@@ -16,19 +16,6 @@
 
 namespace {
 
-// Closes a statement however the block that read it ends.
-class ClosingStatement
-{
-public:
-    explicit ClosingStatement(store::Query &query) : m_query(query) {}
-    ~ClosingStatement() { m_query.close(); }
-    ClosingStatement(const ClosingStatement &) = delete;
-    ClosingStatement &operator=(const ClosingStatement &) = delete;
-
-private:
-    store::Query &m_query;
-};
-
 const QString CopyPrefix = QStringLiteral("Copy of ");
 
 } // namespace
@@ -99,7 +86,7 @@ QString TMainForm::CopyTestRows(const QString &SourceID, const QString &CopyID)
     QString copyName;
     store::Transaction transaction(FDConnection);
     {
-        ClosingStatement closing(FDQueryGetGuideline);
+        store::ClosingQuery closing(FDQueryGetGuideline);
         FDQueryGetGuideline.bind(QStringLiteral("ID"), SourceID);
         FDQueryGetGuideline.open();
         FDQueryGetGuideline.first();
@@ -118,7 +105,7 @@ QString TMainForm::CopyTestRows(const QString &SourceID, const QString &CopyID)
     FDQueryInsertTestingGuideline.execSQL();
 
     {
-        ClosingStatement closing(FDQueryGetGuidelineTechniques);
+        store::ClosingQuery closing(FDQueryGetGuidelineTechniques);
         FDQueryGetGuidelineTechniques.bind(QStringLiteral("ID"), SourceID);
         FDQueryGetGuidelineTechniques.open();
         const int links = FDQueryGetGuidelineTechniques.rowCount();
@@ -137,7 +124,7 @@ QString TMainForm::CopyTestRows(const QString &SourceID, const QString &CopyID)
         }
     }
     {
-        ClosingStatement closing(FDQueryGetTags);
+        store::ClosingQuery closing(FDQueryGetTags);
         FDQueryGetTags.bind(QStringLiteral("ID"), SourceID);
         FDQueryGetTags.open();
         const int tags = FDQueryGetTags.rowCount();

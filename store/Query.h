@@ -76,4 +76,18 @@ private:
     quint64 m_preparedFor = 0;
 };
 
+// Closes a query however the block that read it ends, so that its next use
+// reads the store afresh.
+class ClosingQuery
+{
+public:
+    explicit ClosingQuery(Query &query) : m_query(query) {}
+    ~ClosingQuery() { m_query.close(); }
+    ClosingQuery(const ClosingQuery &) = delete;
+    ClosingQuery &operator=(const ClosingQuery &) = delete;
+
+private:
+    Query &m_query;
+};
+
 } // namespace store
