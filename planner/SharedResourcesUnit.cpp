@@ -2,6 +2,7 @@
 
 #include <QSettings>
 
+#include <memory>
 #include <stdexcept>
 
 TSharedResourcesModule *SharedResourcesModule = nullptr;
@@ -10,6 +11,19 @@ namespace {
 
 const QString Organisation = QStringLiteral("Korvane");
 const QString Section = QStringLiteral("Korvane");
+
+// A fresh view of the per-user store. On Windows it is the key
+// HKEY_CURRENT_USER\SOFTWARE\Korvane itself (an organisation-only
+// QSettings would use its OrganizationDefaults subkey instead).
+std::unique_ptr<QSettings> openSettings()
+{
+#ifdef Q_OS_WIN
+    return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\") + Organisation,
+                                       QSettings::NativeFormat);
+#else
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, Organisation);
+#endif
+}
 
 } // namespace
 
@@ -22,9 +36,9 @@ bool TSharedResourcesModule::readBool(const QString &name)
 {
     // A fresh settings object reads the stored values anew, so a change made
     // by another program shows at the next read.
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Organisation);
-    settings.sync();
-    const QVariant value = settings.value(Section + QLatin1Char('/') + name);
+    const auto settings = openSettings();
+    settings->sync();
+    const QVariant value = settings->value(Section + QLatin1Char('/') + name);
     if (!value.isValid())
         return false;
     if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::UInt || value.typeId() == QMetaType::LongLong
@@ -37,12 +51,12 @@ bool TSharedResourcesModule::readBool(const QString &name)
 
 void TSharedResourcesModule::writeBool(const QString &name, bool value)
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Organisation);
-    settings.setValue(Section + QLatin1Char('/') + name, value ? QStringLiteral("1") : QStringLiteral("0"));
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
+    const auto settings = openSettings();
+    settings->setValue(Section + QLatin1Char('/') + name, value ? QStringLiteral("1") : QStringLiteral("0"));
+    settings->sync();
+    if (settings->status() != QSettings::NoError)
         throw std::runtime_error(QStringLiteral("Failed to write the setting %1 to %2")
-                                     .arg(name, settings.fileName())
+                                     .arg(name, settings->fileName())
                                      .toStdString());
 }
 

@@ -34,8 +34,11 @@ public:
 
     bool taskPrompt(QWidget *parent, const TaskPrompt &prompt) override
     {
-        QMessageBox box(QMessageBox::Information, prompt.title, prompt.text, QMessageBox::Ok | QMessageBox::Cancel,
-                        parent);
+        // The title is the prompt's heading; the window has no caption of its
+        // own and shows the program's name, like the other message boxes.
+        QMessageBox box(QMessageBox::Information, QApplication::applicationName(), prompt.title,
+                        QMessageBox::Ok | QMessageBox::Cancel, parent);
+        box.setInformativeText(prompt.text);
         box.setDefaultButton(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Cancel);
         auto *check = new QCheckBox(prompt.verificationText, &box);

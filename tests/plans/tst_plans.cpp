@@ -16,12 +16,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -231,6 +233,7 @@ private slots:
     void copyPromptCancelKeepsSource();
     void copyPromptCheckBoxSkipsNextPrompt();
     void copyPromptCheckBoxTwiceLeavesSetting();
+    void copyPromptOnTheDesktop();
     void copyFailureLeavesStore();
     void deletePlan();
     void deleteAnsweredNo();
@@ -309,6 +312,10 @@ void TestPlans::checkStates(bool loadedControls, bool switchView, bool links)
     TMainForm &w = mainWindow();
     for (const char *name : {"SpeedButtonFit", "BitBtnAddTest", "BitBtnExportNavigator", "BitBtnExportBMP",
                              "BitBtnSort", "BitBtnShowHideTags", "RzPanelSpreadsheetToolbar"})
+        QVERIFY2(child<QWidget>(w, name)->isEnabled() == loadedControls, name);
+    // The controls of the spreadsheet toolbar follow the toolbar.
+    for (const char *name : {"BitBtnExportGridToExcel", "BitBtnExportGridToHTML", "BitBtnRefreshSpreadsheet",
+                             "RzLabelShowHideAttributes", "cxCheckComboBoxViewOptions"})
         QVERIFY2(child<QWidget>(w, name)->isEnabled() == loadedControls, name);
     QCOMPARE(child<QWidget>(w, "BitBtnSwitchView")->isEnabled(), switchView);
     QCOMPARE(child<QWidget>(w, "RzLabelCopyPlan")->isVisible(), links);
@@ -1075,6 +1082,49 @@ void TestPlans::copyPromptCheckBoxTwiceLeavesSetting()
     m_platform->answerPrompt(false);
     click(child<QLabel>(mainWindow(), "RzLabelCopyPlan"));
     QCOMPARE(m_platform->prompts.size(), 1);
+}
+
+void TestPlans::copyPromptOnTheDesktop()
+{
+    openStore();
+    loadPlanThroughLink(0, 1);
+    // From here on the desktop's own prompt answers.
+    m_platform.reset();
+
+    QString caption, heading, body, checkText;
+    bool okIsDefault = false;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box) {
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            return;
+        }
+        caption = box->windowTitle();
+        heading = box->text();
+        body = box->informativeText();
+        okIsDefault = box->defaultButton() == box->button(QMessageBox::Ok);
+        if (box->checkBox()) {
+            checkText = box->checkBox()->text();
+            QVERIFY(!box->checkBox()->isChecked());
+            click(box->checkBox());
+        }
+        click(box->button(QMessageBox::Cancel));
+    });
+    click(child<QLabel>(mainWindow(), "RzLabelCopyPlan"));
+
+    QCOMPARE(heading, QStringLiteral("Copied Test"));
+    QCOMPARE(body, QStringLiteral("Copied \"Green\" successfully, the emulation plan editor will display now for any "
+                                  "further modifications."));
+    QCOMPARE(caption, QApplication::applicationName());
+    QCOMPARE(checkText, QStringLiteral("Don't show this again?"));
+    QVERIFY(okIsDefault);
+    // The check box stored its setting at once; Cancel kept the copy and the source shown.
+    QVERIFY(SharedResourcesModule->DontPromptPlanCopy());
+    QVERIFY(!SharedResourcesModule->DontPromptTestCopy());
+    QCOMPARE(m_db->count(QStringLiteral("emulation_plan"), QStringLiteral("name IS 'Copy of Green'")), 1);
+    QCOMPARE(MainFormTestAccess::planId(mainWindow()), QStringLiteral("emulation-plan--GREEN"));
 }
 
 void TestPlans::copyFailureLeavesStore()

@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <memory>
+
 using testsupport::Fixture;
 using testsupport::ScriptedPlatform;
 
@@ -51,6 +53,17 @@ bool setImmutable(const QString &path, bool immutable)
     chattr.setStandardErrorFile(QProcess::nullDevice());
     chattr.start(QStringLiteral("chattr"), {immutable ? QStringLiteral("+i") : QStringLiteral("-i"), path});
     return chattr.waitForFinished() && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
+}
+
+// The per-user store as another program sees it: on Windows the key
+// HKEY_CURRENT_USER\SOFTWARE\Korvane, elsewhere the per-user file.
+std::unique_ptr<QSettings> userSettings()
+{
+#ifdef Q_OS_WIN
+    return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Korvane"), QSettings::NativeFormat);
+#else
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane"));
+#endif
 }
 
 } // namespace
@@ -92,7 +105,7 @@ void TestStartup::cleanup()
     if (QFileInfo(path).isDir())
         QDir(path).removeRecursively();
     testsupport::removeProgramDatabase();
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane")).clear();
+    userSettings()->clear();
 }
 
 void TestStartup::completeDatabase()
@@ -145,6 +158,9 @@ void TestStartup::completeDatabase()
     }
 
     QVERIFY(!program.find<QWidget>("RzPanelSpreadsheetToolbar")->isEnabled());
+    for (const char *name : {"BitBtnExportGridToExcel", "BitBtnExportGridToHTML", "BitBtnRefreshSpreadsheet",
+                             "RzLabelShowHideAttributes", "cxCheckComboBoxViewOptions"})
+        QVERIFY2(!program.find<QWidget>(name)->isEnabled(), name);
     QVERIFY(!program.find<QWidget>("RzButtonAddMissing")->isEnabled());
     auto *search = program.find<QLineEdit>("cxButtonEditAllEventsSearchText");
     QVERIFY(search->isEnabled());
@@ -307,8 +323,7 @@ void TestStartup::settingsStoredForms()
     QFETCH(QVariant, stored);
     QFETCH(bool, reads);
     {
-        QSettings other(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane"));
-        other.setValue(QStringLiteral("Korvane/DontPromptTestCopy"), stored);
+        userSettings()->setValue(QStringLiteral("Korvane/DontPromptTestCopy"), stored);
     }
     TSharedResourcesModule settings;
     QCOMPARE(settings.DontPromptTestCopy(), reads);
@@ -318,18 +333,16 @@ void TestStartup::settingWritesOneAndLeavesTheOther()
 {
     TSharedResourcesModule settings;
     settings.setDontPromptTestCopy(true);
-    QSettings stored(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane"));
-    QCOMPARE(stored.value(QStringLiteral("Korvane/DontPromptTestCopy")).toString(), QStringLiteral("1"));
-    QVERIFY(!stored.contains(QStringLiteral("Korvane/DontPromptPlanCopy")));
+    const auto stored = userSettings();
+    QCOMPARE(stored->value(QStringLiteral("Korvane/DontPromptTestCopy")).toString(), QStringLiteral("1"));
+    QVERIFY(!stored->contains(QStringLiteral("Korvane/DontPromptPlanCopy")));
     QVERIFY(settings.DontPromptTestCopy());
     QVERIFY(!settings.DontPromptPlanCopy());
     // Also after a restart: a new store reads what was written.
     TSharedResourcesModule restarted;
     QVERIFY(restarted.DontPromptTestCopy());
     settings.setDontPromptTestCopy(false);
-    QCOMPARE(QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane"))
-                 .value(QStringLiteral("Korvane/DontPromptTestCopy"))
-                 .toString(),
+    QCOMPARE(userSettings()->value(QStringLiteral("Korvane/DontPromptTestCopy")).toString(),
              QStringLiteral("0"));
 }
 
@@ -338,8 +351,7 @@ void TestStartup::settingsReadAfresh()
     TSharedResourcesModule settings;
     QVERIFY(!settings.DontPromptPlanCopy());
     // Another program writes the file meanwhile.
-    QSettings other(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane"));
-    const QString file = other.fileName();
+    const QString file = userSettings()->fileName();
     QTest::qWait(1100); // the file's modification time must move on
     QFile f(file);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
