@@ -176,6 +176,9 @@ private:
     // Writes the copy of a test of the loaded plan under CopyID, with its
     // technique links and tags, in one transaction; returns the copy's name.
     QString CopyTestRows(const QString &SourceID, const QString &CopyID);
+    // Inserts a copy of the current row of Source (a test) as test CopyID of
+    // plan PlanID, numbered FPlansCount, with the source's links and tags.
+    QString CopyTestRow(const store::Query &Source, const QString &PlanID, const QString &CopyID);
     // Opens the test editor on an existing test of the loaded plan; true when
     // it closed with OK.
     bool EditTest(const QString &TestID, const QString &TestName);

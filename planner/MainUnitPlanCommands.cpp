@@ -160,62 +160,9 @@ void TMainForm::RzLabelCopyPlanClick()
         FDQueryGetPlanGuidelines.open();
         const int tests = FDQueryGetPlanGuidelines.rowCount();
         FDQueryGetPlanGuidelines.first();
-        const QString orderNo = QString::number(FPlansCount);
         for (int t = 0; t < tests; ++t) {
-            const QString sourceTestId = FDQueryGetPlanGuidelines.field(QStringLiteral("id"));
-            const QString newTestId = store::NewRecordId(QString::fromLatin1(store::TestIdPrefix));
-
-            FDQueryInsertTestingGuideline.bind(QStringLiteral("fk_emulation_plan_id"), newPlanId);
-            FDQueryInsertTestingGuideline.bind(QStringLiteral("id"), newTestId);
-            FDQueryInsertTestingGuideline.bind(QStringLiteral("name"),
-                                               QStringLiteral("Copy of ")
-                                                   + FDQueryGetPlanGuidelines.field(QStringLiteral("name")));
-            for (const char *column : {"description", "framework", "implementation", "result", "detected_ioc",
-                                       "lessons_learned", "revoked", "test_completed"}) {
-                const QString name = QString::fromLatin1(column);
-                FDQueryInsertTestingGuideline.bind(name, FDQueryGetPlanGuidelines.field(name));
-            }
-            FDQueryInsertTestingGuideline.bind(QStringLiteral("order_no"), orderNo);
-            FDQueryInsertTestingGuideline.bind(QStringLiteral("marked_color"),
-                                               FDQueryGetPlanGuidelines.field(QStringLiteral("marked_color")));
-            FDQueryInsertTestingGuideline.execSQL();
-
-            {
-                store::ClosingQuery closeLinks(FDQueryGetGuidelineTechniques);
-                FDQueryGetGuidelineTechniques.bind(QStringLiteral("ID"), sourceTestId);
-                FDQueryGetGuidelineTechniques.open();
-                const int links = FDQueryGetGuidelineTechniques.rowCount();
-                FDQueryGetGuidelineTechniques.first();
-                for (int l = 0; l < links; ++l) {
-                    FDQueryInsertTestingGuidelineTechniques.bind(QStringLiteral("fk_testing_guideline_id"), newTestId);
-                    FDQueryInsertTestingGuidelineTechniques.bind(
-                        QStringLiteral("fk_attack_id"), FDQueryGetGuidelineTechniques.field(QStringLiteral("fk_attack_id")));
-                    FDQueryInsertTestingGuidelineTechniques.bind(
-                        QStringLiteral("fk_attack_external_id"),
-                        FDQueryGetGuidelineTechniques.field(QStringLiteral("fk_attack_external_id")));
-                    FDQueryInsertTestingGuidelineTechniques.bind(
-                        QStringLiteral("id"), store::NewRecordId(QString::fromLatin1(store::KeyIdPrefix)));
-                    FDQueryInsertTestingGuidelineTechniques.execSQL();
-                    FDQueryGetGuidelineTechniques.next();
-                }
-            }
-            {
-                store::ClosingQuery closeTags(FDQueryGetTags);
-                FDQueryGetTags.bind(QStringLiteral("ID"), sourceTestId);
-                FDQueryGetTags.open();
-                const int tags = FDQueryGetTags.rowCount();
-                FDQueryGetTags.first();
-                for (int g = 0; g < tags; ++g) {
-                    FDQueryInsertTestingGuidelineTags.bind(QStringLiteral("fk_testing_guideline_id"), newTestId);
-                    FDQueryInsertTestingGuidelineTags.bind(QStringLiteral("tag"), FDQueryGetTags.field(QStringLiteral("tag")));
-                    FDQueryInsertTestingGuidelineTags.bind(QStringLiteral("tag_color"),
-                                                           FDQueryGetTags.field(QStringLiteral("tag_color")));
-                    FDQueryInsertTestingGuidelineTags.bind(QStringLiteral("id"),
-                                                           store::NewRecordId(QString::fromLatin1(store::KeyIdPrefix)));
-                    FDQueryInsertTestingGuidelineTags.execSQL();
-                    FDQueryGetTags.next();
-                }
-            }
+            CopyTestRow(FDQueryGetPlanGuidelines, newPlanId,
+                        store::NewRecordId(QString::fromLatin1(store::TestIdPrefix)));
             FDQueryGetPlanGuidelines.next();
         }
         transaction.commit();

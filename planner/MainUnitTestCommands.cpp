@@ -83,30 +83,34 @@ void TMainForm::BitBtnCopyTestClick()
 QString TMainForm::CopyTestRows(const QString &SourceID, const QString &CopyID)
 {
     // The copy is stored whole or not at all.
-    QString copyName;
     store::Transaction transaction(FDConnection);
-    {
-        store::ClosingQuery closing(FDQueryGetGuideline);
-        FDQueryGetGuideline.bind(QStringLiteral("ID"), SourceID);
-        FDQueryGetGuideline.open();
-        FDQueryGetGuideline.first();
-        copyName = CopyPrefix + FDQueryGetGuideline.field(QStringLiteral("name"));
+    store::ClosingQuery closing(FDQueryGetGuideline);
+    FDQueryGetGuideline.bind(QStringLiteral("ID"), SourceID);
+    FDQueryGetGuideline.open();
+    FDQueryGetGuideline.first();
+    const QString copyName = CopyTestRow(FDQueryGetGuideline, FEmulationPlanID, CopyID);
+    transaction.commit();
+    return copyName;
+}
 
-        FDQueryInsertTestingGuideline.bind(QStringLiteral("fk_emulation_plan_id"), FEmulationPlanID);
-        FDQueryInsertTestingGuideline.bind(QStringLiteral("id"), CopyID);
-        FDQueryInsertTestingGuideline.bind(QStringLiteral("name"), copyName);
-        for (const char *column : {"description", "framework", "implementation", "result", "detected_ioc",
-                                   "lessons_learned", "revoked", "test_completed", "marked_color"}) {
-            const QString name = QString::fromLatin1(column);
-            FDQueryInsertTestingGuideline.bind(name, FDQueryGetGuideline.field(name));
-        }
-        FDQueryInsertTestingGuideline.bind(QStringLiteral("order_no"), QString::number(FPlansCount));
+QString TMainForm::CopyTestRow(const store::Query &Source, const QString &PlanID, const QString &CopyID)
+{
+    const QString sourceID = Source.field(QStringLiteral("id"));
+    const QString copyName = CopyPrefix + Source.field(QStringLiteral("name"));
+    FDQueryInsertTestingGuideline.bind(QStringLiteral("fk_emulation_plan_id"), PlanID);
+    FDQueryInsertTestingGuideline.bind(QStringLiteral("id"), CopyID);
+    FDQueryInsertTestingGuideline.bind(QStringLiteral("name"), copyName);
+    for (const char *column : {"description", "framework", "implementation", "result", "detected_ioc",
+                               "lessons_learned", "revoked", "test_completed", "marked_color"}) {
+        const QString name = QString::fromLatin1(column);
+        FDQueryInsertTestingGuideline.bind(name, Source.field(name));
     }
+    FDQueryInsertTestingGuideline.bind(QStringLiteral("order_no"), QString::number(FPlansCount));
     FDQueryInsertTestingGuideline.execSQL();
 
     {
         store::ClosingQuery closing(FDQueryGetGuidelineTechniques);
-        FDQueryGetGuidelineTechniques.bind(QStringLiteral("ID"), SourceID);
+        FDQueryGetGuidelineTechniques.bind(QStringLiteral("ID"), sourceID);
         FDQueryGetGuidelineTechniques.open();
         const int links = FDQueryGetGuidelineTechniques.rowCount();
         FDQueryGetGuidelineTechniques.first();
@@ -125,7 +129,7 @@ QString TMainForm::CopyTestRows(const QString &SourceID, const QString &CopyID)
     }
     {
         store::ClosingQuery closing(FDQueryGetTags);
-        FDQueryGetTags.bind(QStringLiteral("ID"), SourceID);
+        FDQueryGetTags.bind(QStringLiteral("ID"), sourceID);
         FDQueryGetTags.open();
         const int tags = FDQueryGetTags.rowCount();
         FDQueryGetTags.first();
@@ -140,7 +144,6 @@ QString TMainForm::CopyTestRows(const QString &SourceID, const QString &CopyID)
             FDQueryGetTags.next();
         }
     }
-    transaction.commit();
     return copyName;
 }
 
