@@ -130,8 +130,6 @@ struct Program : testsupport::Program
         MainFormTestAccess::setLoadedPlan(*main, true, planId);
         auto *toolbar = find<QWidget>("RzPanelSpreadsheetToolbar");
         toolbar->setEnabled(true);
-        for (QWidget *w : toolbar->findChildren<QWidget *>())
-            w->setEnabled(true);
         click("BitBtnRefreshSpreadsheet");
     }
     void click(const char *button) { QTest::mouseClick(find<QToolButton>(button), Qt::LeftButton); }

@@ -310,6 +310,10 @@ void TestPlans::checkStates(bool loadedControls, bool switchView, bool links)
     for (const char *name : {"SpeedButtonFit", "BitBtnAddTest", "BitBtnExportNavigator", "BitBtnExportBMP",
                              "BitBtnSort", "BitBtnShowHideTags", "RzPanelSpreadsheetToolbar"})
         QVERIFY2(child<QWidget>(w, name)->isEnabled() == loadedControls, name);
+    // The controls of the grid's toolbar follow the toolbar.
+    for (const char *name : {"BitBtnExportGridToExcel", "BitBtnExportGridToHTML", "BitBtnRefreshSpreadsheet",
+                             "RzLabelShowHideAttributes", "cxCheckComboBoxViewOptions"})
+        QVERIFY2(child<QWidget>(w, name)->isEnabled() == loadedControls, name);
     QCOMPARE(child<QWidget>(w, "BitBtnSwitchView")->isEnabled(), switchView);
     QCOMPARE(child<QWidget>(w, "RzLabelCopyPlan")->isVisible(), links);
     QCOMPARE(child<QWidget>(w, "RzLabelDeletePlan")->isVisible(), links);
