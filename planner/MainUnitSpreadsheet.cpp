@@ -26,6 +26,7 @@ const QColor SelectedBackground(0x31, 0x6A, 0xC5);
 const QColor SelectedText(Qt::white);
 const QColor InactiveSelectedBackground(0xA4, 0xC4, 0xEB);
 const QColor LineColor(0xC0, 0xC0, 0xC0);
+const QColor ToolbarSeparatorColor(0xFA, 0x80, 0x72);
 const QString GridFontFamily = QStringLiteral("MS Sans Serif");
 constexpr int GridFontPoints = 8;
 
@@ -111,6 +112,14 @@ void TMainForm::setupSpreadsheet()
     emptyPalette.setColor(QPalette::WindowText, CellText);
     empty->setPalette(emptyPalette);
     empty->setFont(font);
+
+    // The toolbar's separator: a plain line two pixels wide in its own colour.
+    QFrame *separator = ui->ToolbarSeparator6;
+    separator->setFrameShadow(QFrame::Plain);
+    separator->setLineWidth(2);
+    QPalette separatorPalette = separator->palette();
+    separatorPalette.setColor(QPalette::WindowText, ToolbarSeparatorColor);
+    separator->setPalette(separatorPalette);
 
     CheckComboBox *options = ui->cxCheckComboBoxViewOptions;
     for (const SpreadsheetModel::Column column : ViewOptionColumns)

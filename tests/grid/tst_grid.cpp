@@ -130,8 +130,6 @@ struct Program : testsupport::Program
         MainFormTestAccess::setLoadedPlan(*main, true, planId);
         auto *toolbar = find<QWidget>("RzPanelSpreadsheetToolbar");
         toolbar->setEnabled(true);
-        for (QWidget *w : toolbar->findChildren<QWidget *>())
-            w->setEnabled(true);
         click("BitBtnRefreshSpreadsheet");
     }
     void click(const char *button) { QTest::mouseClick(find<QToolButton>(button), Qt::LeftButton); }
@@ -739,6 +737,13 @@ void TestGrid::gridPaintsItsStyles()
 
     const QImage header = p.grid->horizontalHeader()->grab().toImage();
     QCOMPARE(header.pixelColor(header.width() / 2, header.height() - 3), QColor(0x31, 0x6A, 0xC5));
+
+    // The toolbar's separator: two pixels wide, in salmon.
+    auto *separator = p.find<QWidget>("ToolbarSeparator6");
+    QCOMPARE(separator->width(), 2);
+    const QImage line = separator->grab().toImage();
+    for (int x = 0; x < line.width(); ++x)
+        QCOMPARE(line.pixelColor(x, line.height() / 2), QColor(0xFA, 0x80, 0x72));
 }
 
 void TestGrid::exportFileNames_data()
