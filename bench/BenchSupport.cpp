@@ -1,5 +1,10 @@
 #include "bench/BenchSupport.h"
 
+#include "store/Query.h"
+#include "store/Statements.h"
+#include "store/Values.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -21,6 +26,73 @@ KnowledgeBaseCopy::KnowledgeBaseCopy()
         QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         m_path = path;
     }
+}
+
+QString programDatabasePath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/korvane_db.sqlite");
+}
+
+bool installPlanBesideProgram(const QString &PlanID, int tests, int links, int tags, const QString &firstTestID)
+{
+    QFile::remove(programDatabasePath());
+    if (!QFile::copy(bench::knowledgeBasePath(), programDatabasePath()))
+        return false;
+    QFile(programDatabasePath()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    store::Connection connection;
+    connection.open(programDatabasePath());
+    store::Query techniques(QStringLiteral("SELECT sdos_object.id, external_references.external_id FROM sdos_object "
+                                           "INNER JOIN external_references ON external_references.fk_object_id = sdos_object.id "
+                                           "WHERE sdos_object.type IS \"attack-pattern\" "
+                                           "AND external_references.source_name IS \"mitre-attack\" ORDER BY 2;"),
+                            &connection);
+    techniques.open();
+    const int available = techniques.rowCount();
+    if (available == 0)
+        return false;
+
+    connection.exec(QStringLiteral("BEGIN;"));
+    store::Query plan(QString::fromUtf8(Statements::Shared::InsertNewPlan), &connection);
+    plan.bind(QStringLiteral("id"), PlanID);
+    plan.bind(QStringLiteral("name"), QStringLiteral("Benchmark plan"));
+    plan.bind(QStringLiteral("marked_color"), QStringLiteral("#C0DCC0"));
+    plan.execSQL();
+    store::Query test(QString::fromUtf8(Statements::Shared::InsertTestingGuideline), &connection);
+    store::Query link(QString::fromUtf8(Statements::Shared::InsertTestingGuidelineTechniques), &connection);
+    store::Query tag(QString::fromUtf8(Statements::Shared::InsertTestingGuidelineTags), &connection);
+    for (int i = 0; i < tests; ++i) {
+        const QString testID = i == 0 && !firstTestID.isEmpty() ? firstTestID : store::NewRecordId(QString::fromLatin1(store::TestIdPrefix));
+        test.clearBindings();
+        test.bind(QStringLiteral("fk_emulation_plan_id"), PlanID);
+        test.bind(QStringLiteral("id"), testID);
+        test.bind(QStringLiteral("name"), QStringLiteral("Test number %1").arg(i));
+        test.bind(QStringLiteral("description"), QStringLiteral("What test %1 does, in a sentence or two.").arg(i));
+        test.bind(QStringLiteral("framework"), QStringLiteral("Atomic Red Team"));
+        test.bind(QStringLiteral("implementation"), QStringLiteral("How it is done."));
+        test.bind(QStringLiteral("revoked"), QStringLiteral("false"));
+        test.bind(QStringLiteral("test_completed"), QStringLiteral("false"));
+        test.bind(QStringLiteral("order_no"), QString::number(i));
+        test.bind(QStringLiteral("marked_color"), QStringLiteral("#A6CAF0"));
+        test.execSQL();
+        for (int k = 0; k < links; ++k) {
+            const int t = (i * links + k) % available;
+            link.bind(QStringLiteral("fk_testing_guideline_id"), testID);
+            link.bind(QStringLiteral("fk_attack_id"), techniques.value(t, 0));
+            link.bind(QStringLiteral("fk_attack_external_id"), techniques.value(t, 1));
+            link.bind(QStringLiteral("id"), store::NewRecordId(QString::fromLatin1(store::KeyIdPrefix)));
+            link.execSQL();
+        }
+        for (int k = 0; k < tags; ++k) {
+            tag.bind(QStringLiteral("fk_testing_guideline_id"), testID);
+            tag.bind(QStringLiteral("tag"), QStringLiteral("tag %1").arg((i + k) % 7));
+            tag.bind(QStringLiteral("tag_color"), QStringLiteral("#FF0000"));
+            tag.bind(QStringLiteral("id"), store::NewRecordId(QString::fromLatin1(store::KeyIdPrefix)));
+            tag.execSQL();
+        }
+    }
+    connection.exec(QStringLiteral("COMMIT;"));
+    return true;
 }
 
 bool requireKnowledgeBase(benchmark::State &state)

@@ -29,6 +29,15 @@ private:
     QString m_path;
 };
 
+// The database the main window opens: korvane_db.sqlite beside the program.
+QString programDatabasePath();
+
+// The knowledge base as the database beside the bench program, with plan
+// PlanID of `tests` tests, each with `links` technique links to real
+// techniques and `tags` tags; the first test gets firstTestID when given.
+bool installPlanBesideProgram(const QString &PlanID, int tests, int links, int tags,
+                              const QString &firstTestID = QString());
+
 // Skips the case with a message when the knowledge base is missing.
 bool requireKnowledgeBase(benchmark::State &state);
 

@@ -34,60 +34,7 @@ QString programDatabase()
 // The knowledge base beside the bench, with the plan added to it.
 bool installPlanDatabase()
 {
-    QFile::remove(programDatabase());
-    if (!QFile::copy(bench::knowledgeBasePath(), programDatabase()))
-        return false;
-    QFile(programDatabase()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-
-    store::Connection connection;
-    connection.open(programDatabase());
-    store::Query techniques(QStringLiteral("SELECT sdos_object.id, external_references.external_id FROM sdos_object "
-                                           "INNER JOIN external_references ON external_references.fk_object_id = sdos_object.id "
-                                           "WHERE sdos_object.type IS \"attack-pattern\" "
-                                           "AND external_references.source_name IS \"mitre-attack\" ORDER BY 2;"),
-                            &connection);
-    techniques.open();
-    const int available = techniques.rowCount();
-    if (available == 0)
-        return false;
-
-    connection.exec(QStringLiteral("BEGIN;"));
-    store::Query plan(QString::fromUtf8(Statements::Shared::InsertNewPlan), &connection);
-    plan.bind(QStringLiteral("id"), PlanID);
-    plan.bind(QStringLiteral("name"), QStringLiteral("Benchmark plan"));
-    plan.bind(QStringLiteral("marked_color"), QStringLiteral("#C0DCC0"));
-    plan.execSQL();
-    store::Query test(QString::fromUtf8(Statements::Shared::InsertTestingGuideline), &connection);
-    store::Query link(QString::fromUtf8(Statements::Shared::InsertTestingGuidelineTechniques), &connection);
-    store::Query tag(QString::fromUtf8(Statements::Shared::InsertTestingGuidelineTags), &connection);
-    for (int i = 0; i < Tests; ++i) {
-        const QString testID = store::NewRecordId(QString::fromLatin1(store::TestIdPrefix));
-        test.clearBindings();
-        test.bind(QStringLiteral("fk_emulation_plan_id"), PlanID);
-        test.bind(QStringLiteral("id"), testID);
-        test.bind(QStringLiteral("name"), QStringLiteral("Test number %1").arg(i));
-        test.bind(QStringLiteral("framework"), QStringLiteral("Atomic Red Team"));
-        test.bind(QStringLiteral("order_no"), QString::number(i));
-        test.bind(QStringLiteral("marked_color"), QStringLiteral("#A6CAF0"));
-        test.execSQL();
-        for (int k = 0; k < LinksPerTest; ++k) {
-            const int t = (i * LinksPerTest + k) % available;
-            link.bind(QStringLiteral("fk_testing_guideline_id"), testID);
-            link.bind(QStringLiteral("fk_attack_id"), techniques.value(t, 0));
-            link.bind(QStringLiteral("fk_attack_external_id"), techniques.value(t, 1));
-            link.bind(QStringLiteral("id"), store::NewRecordId(QString::fromLatin1(store::KeyIdPrefix)));
-            link.execSQL();
-        }
-        for (int k = 0; k < TagsPerTest; ++k) {
-            tag.bind(QStringLiteral("fk_testing_guideline_id"), testID);
-            tag.bind(QStringLiteral("tag"), QStringLiteral("tag %1").arg((i + k) % 7));
-            tag.bind(QStringLiteral("tag_color"), QStringLiteral("#FF0000"));
-            tag.bind(QStringLiteral("id"), store::NewRecordId(QString::fromLatin1(store::KeyIdPrefix)));
-            tag.execSQL();
-        }
-    }
-    connection.exec(QStringLiteral("COMMIT;"));
-    return true;
+    return bench::installPlanBesideProgram(PlanID, Tests, LinksPerTest, TagsPerTest);
 }
 
 // One statement on bare sqlite3: prepared once; each run binds, steps
