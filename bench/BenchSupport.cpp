@@ -104,6 +104,7 @@ bool requireKnowledgeBase(benchmark::State &state)
 }
 
 BareStatement::BareStatement(sqlite3 *db, const char *sql)
+    : m_db(db)
 {
     if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db));
@@ -119,17 +120,60 @@ void BareStatement::bind(int position, const std::string &value)
     sqlite3_bind_text(m_stmt, position, value.c_str(), int(value.size()), SQLITE_TRANSIENT);
 }
 
-int BareStatement::readAll()
+int BareStatement::column(const char *name) const
 {
-    int rows = 0;
+    for (int c = 0; c < sqlite3_column_count(m_stmt); ++c)
+        if (std::string(sqlite3_column_name(m_stmt, c)) == name)
+            return c;
+    return -1;
+}
+
+std::vector<std::vector<std::string>> BareStatement::rows(const std::vector<int> &wanted)
+{
+    std::vector<std::vector<std::string>> kept;
     const int columns = sqlite3_column_count(m_stmt);
-    while (sqlite3_step(m_stmt) == SQLITE_ROW) {
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
         for (int c = 0; c < columns; ++c)
             benchmark::DoNotOptimize(sqlite3_column_text(m_stmt, c));
-        ++rows;
+        if (!wanted.empty()) {
+            std::vector<std::string> row;
+            row.reserve(wanted.size());
+            for (int c : wanted) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
+                row.emplace_back(text ? text : "");
+            }
+            kept.push_back(std::move(row));
+        }
     }
     sqlite3_reset(m_stmt);
-    return rows;
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(m_db));
+    return kept;
+}
+
+std::vector<std::string> BareStatement::values(int wanted)
+{
+    std::vector<std::string> kept;
+    for (auto &row : rows({wanted}))
+        kept.push_back(std::move(row[0]));
+    return kept;
+}
+
+int BareStatement::readAll()
+{
+    int count = 0;
+    const int columns = sqlite3_column_count(m_stmt);
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(m_stmt, c));
+        ++count;
+    }
+    sqlite3_reset(m_stmt);
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(m_db));
+    return count;
 }
 
 void BareStatement::run()

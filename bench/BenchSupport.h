@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -52,10 +53,18 @@ public:
     BareStatement &operator=(const BareStatement &) = delete;
 
     void bind(int position, const std::string &value);
+    // Index of a result column by name; -1 when there is none.
+    int column(const char *name) const;
+    // Every row, every column read as text; returns the number of rows.
     int readAll();
+    // As readAll, keeping the texts of the wanted columns of each row.
+    std::vector<std::vector<std::string>> rows(const std::vector<int> &wanted);
+    // As readAll, keeping the texts of one column.
+    std::vector<std::string> values(int wanted);
     void run();
 
 private:
+    sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
 };
 

@@ -16,11 +16,6 @@
 
 namespace {
 
-QString programDatabase()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/korvane_db.sqlite");
-}
-
 const char PlanId[] = "emulation-plan--BENCH";
 
 struct Workload
@@ -34,11 +29,11 @@ struct Workload
 // some techniques linked by several tests, every third test completed.
 Workload installWorkload()
 {
-    QFile::remove(programDatabase());
-    QFile::copy(bench::knowledgeBasePath(), programDatabase());
-    QFile(programDatabase()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::remove(bench::programDatabasePath());
+    QFile::copy(bench::knowledgeBasePath(), bench::programDatabasePath());
+    QFile(bench::programDatabasePath()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-    bench::BareDatabase db(programDatabase());
+    bench::BareDatabase db(bench::programDatabasePath());
     Workload workload;
     {
         sqlite3_stmt *stmt = nullptr;
@@ -115,7 +110,7 @@ Workload installWorkload()
 double bareRecomputeSeconds(const Workload &workload, int repetitions)
 {
     using namespace Statements::MainForm;
-    bench::BareDatabase db(programDatabase());
+    bench::BareDatabase db(bench::programDatabasePath());
     bench::BareStatement all(db.handle(), FDQueryListAllTechniques);
     bench::BareStatement total(db.handle(), FDQueryGetGroupTotalTechniques);
     bench::BareStatement planned(db.handle(), FDQueryGetPlannedTests);
@@ -160,7 +155,7 @@ void BM_CoverageRecompute(benchmark::State &state)
     state.counters["bare_ms"] = bare * 1e3;
     state.counters["ours_ms"] = ours * 1e3;
     state.counters["ratio"] = ours / bare;
-    QFile::remove(programDatabase());
+    QFile::remove(bench::programDatabasePath());
 }
 BENCHMARK(BM_CoverageRecompute)->Unit(benchmark::kMillisecond);
 

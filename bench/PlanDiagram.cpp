@@ -26,63 +26,11 @@ constexpr int LinksPerTest = 3;
 constexpr int TagsPerTest = 2;
 const QString PlanID = QStringLiteral("emulation-plan--BENCH-DIAGRAM");
 
-QString programDatabase()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/korvane_db.sqlite");
-}
-
 // The knowledge base beside the bench, with the plan added to it.
 bool installPlanDatabase()
 {
     return bench::installPlanBesideProgram(PlanID, Tests, LinksPerTest, TagsPerTest);
 }
-
-// One statement on bare sqlite3: prepared once; each run binds, steps
-// through every row reading every column as text, and keeps the wanted
-// columns of each row for the statements that follow.
-class BareRead
-{
-public:
-    BareRead(sqlite3 *db, const char *sql)
-    {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    ~BareRead() { sqlite3_finalize(m_stmt); }
-    BareRead(const BareRead &) = delete;
-    BareRead &operator=(const BareRead &) = delete;
-
-    void bind(int position, const std::string &value)
-    {
-        sqlite3_bind_text(m_stmt, position, value.c_str(), int(value.size()), SQLITE_TRANSIENT);
-    }
-    int column(const char *name) const
-    {
-        for (int c = 0; c < sqlite3_column_count(m_stmt); ++c)
-            if (std::string(sqlite3_column_name(m_stmt, c)) == name)
-                return c;
-        return -1;
-    }
-    // Rows of the wanted column, every column read.
-    std::vector<std::string> run(int wanted = -1)
-    {
-        std::vector<std::string> kept;
-        const int columns = sqlite3_column_count(m_stmt);
-        while (sqlite3_step(m_stmt) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(m_stmt, c));
-            if (wanted >= 0) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, wanted));
-                kept.emplace_back(text ? text : "");
-            }
-        }
-        sqlite3_reset(m_stmt);
-        return kept;
-    }
-
-private:
-    sqlite3_stmt *m_stmt = nullptr;
-};
 
 // The diagram's statements in the order each builder runs them.
 struct BareDiagram
@@ -97,22 +45,22 @@ struct BareDiagram
 
     void head()
     {
-        count.run();
+        count.readAll();
         plan.bind(1, planID);
-        plan.run();
+        plan.readAll();
     }
     void techniqueView()
     {
         head();
         techniques.bind(1, planID);
-        for (const std::string &number : techniques.run(0)) {
+        for (const std::string &number : techniques.values(0)) {
             technique.bind(1, number);
-            technique.run();
+            technique.readAll();
             testsForTechnique.bind(1, number);
             testsForTechnique.bind(2, planID);
-            for (const std::string &test : testsForTechnique.run(testIdColumn())) {
+            for (const std::string &test : testsForTechnique.values(testIdColumn())) {
                 tags.bind(1, test);
-                tags.run();
+                tags.readAll();
             }
         }
     }
@@ -120,18 +68,18 @@ struct BareDiagram
     {
         head();
         planTests.bind(1, planID);
-        for (const std::string &test : planTests.run(testIdColumn())) {
+        for (const std::string &test : planTests.values(testIdColumn())) {
             testTechniques.bind(1, test);
-            testTechniques.run();
+            testTechniques.readAll();
             tags.bind(1, test);
-            tags.run();
+            tags.readAll();
         }
     }
     // Both tests statements read SELECT * of testing_guideline, id second.
     static int testIdColumn() { return 1; }
 
     const std::string planID = PlanID.toStdString();
-    BareRead count, plan, techniques, technique, testsForTechnique, planTests, testTechniques, tags;
+    bench::BareStatement count, plan, techniques, technique, testsForTechnique, planTests, testTechniques, tags;
 };
 
 template <typename F> double millisecondsPerRun(F &&f, int runs)
@@ -162,7 +110,7 @@ void BM_PlanDiagramBuild(benchmark::State &state, Layout layout)
                 MainFormTestAccess::diagramBenchTestView(form, PlanID);
         };
         OrgChart &chart = MainFormTestAccess::testCommandsBenchChart(form);
-        bench::BareDatabase db(programDatabase());
+        bench::BareDatabase db(bench::programDatabasePath());
         BareDiagram bare(db.handle());
         const auto bareBuild = [&] {
             if (layout == Layout::TechniqueCentred)
@@ -204,7 +152,7 @@ void BM_PlanDiagramBuild(benchmark::State &state, Layout layout)
                      layout == Layout::TechniqueCentred ? "technique-centred" : "test-centred", chart.count(), ours,
                      sqlite, ours / sqlite, laidOut, first);
     }
-    QFile::remove(programDatabase());
+    QFile::remove(bench::programDatabasePath());
 }
 BENCHMARK_CAPTURE(BM_PlanDiagramBuild, TechniqueCentred, Layout::TechniqueCentred)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PlanDiagramBuild, TestCentred, Layout::TestCentred)->Unit(benchmark::kMillisecond);

@@ -26,11 +26,6 @@ namespace {
 namespace S = Statements::MainForm;
 using Clock = std::chrono::steady_clock;
 
-QString programDatabase()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/korvane_db.sqlite");
-}
-
 // Every statement of a text of several, prepared once.
 class BareBatch
 {
@@ -103,9 +98,9 @@ void BM_Search(benchmark::State &state, const char *term)
 {
     if (!bench::requireKnowledgeBase(state))
         return;
-    QFile::remove(programDatabase());
-    QFile::copy(bench::knowledgeBasePath(), programDatabase());
-    QFile(programDatabase()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::remove(bench::programDatabasePath());
+    QFile::copy(bench::knowledgeBasePath(), bench::programDatabasePath());
+    QFile(bench::programDatabasePath()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     {
         auto form = std::make_unique<TMainForm>();
         form->show();
@@ -117,7 +112,7 @@ void BM_Search(benchmark::State &state, const char *term)
         QAction *find = box->actions().first();
         box->setText(QString::fromUtf8(term));
 
-        BareSearch bare(programDatabase());
+        BareSearch bare(bench::programDatabasePath());
         const std::string bareTerm = term;
         double ours = 0, bareTime = 0;
         int rows = 0;
@@ -145,7 +140,7 @@ void BM_Search(benchmark::State &state, const char *term)
         getrusage(RUSAGE_SELF, &usage);
         state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
     }
-    QFile::remove(programDatabase());
+    QFile::remove(bench::programDatabasePath());
 }
 
 BENCHMARK_CAPTURE(BM_Search, powershell, "powershell")->Unit(benchmark::kMillisecond)->MinTime(2);

@@ -27,17 +27,12 @@ namespace {
 constexpr int GridTests = 500;
 const QString GridPlanId = QStringLiteral("emulation-plan--5B7A0C1E-0000-4000-8000-000000000500");
 
-QString gridProgramDatabase()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/korvane_db.sqlite");
-}
-
 // The knowledge base beside the program with the 500-test plan added.
 bool installGridDatabase(benchmark::State &state)
 {
     if (!bench::requireKnowledgeBase(state))
         return false;
-    const QString path = gridProgramDatabase();
+    const QString path = bench::programDatabasePath();
     QFile::remove(path);
     if (!QFile::copy(bench::knowledgeBasePath(), path)) {
         state.SkipWithError("cannot copy the knowledge base");
@@ -175,7 +170,7 @@ void BM_SpreadsheetRefresh(benchmark::State &state)
         return;
     {
         GridWindow window;
-        bench::BareDatabase bareDb(gridProgramDatabase());
+        bench::BareDatabase bareDb(bench::programDatabasePath());
         BareReload bare(bareDb.handle());
         if (window.refresh() != GridTests || bare.run() <= GridTests) {
             state.SkipWithError("the plan did not load");
@@ -190,7 +185,7 @@ void BM_SpreadsheetRefresh(benchmark::State &state)
         }
         report(state, "reload of 500 tests", ours / 4, sqlite / 4);
     }
-    QFile::remove(gridProgramDatabase());
+    QFile::remove(bench::programDatabasePath());
 }
 BENCHMARK(BM_SpreadsheetRefresh)->Unit(benchmark::kMillisecond);
 
@@ -200,7 +195,7 @@ void BM_SpreadsheetRefreshAndPaint(benchmark::State &state)
         return;
     {
         GridWindow window;
-        bench::BareDatabase bareDb(gridProgramDatabase());
+        bench::BareDatabase bareDb(bench::programDatabasePath());
         BareReload bare(bareDb.handle());
         window.refresh();
         for (auto _ : state)
@@ -214,7 +209,7 @@ void BM_SpreadsheetRefreshAndPaint(benchmark::State &state)
         state.counters["paint_us"] = paint / 4;
         report(state, "reload and first paint of 500 tests", ours / 4, sqlite / 4);
     }
-    QFile::remove(gridProgramDatabase());
+    QFile::remove(bench::programDatabasePath());
 }
 BENCHMARK(BM_SpreadsheetRefreshAndPaint)->Unit(benchmark::kMillisecond);
 
@@ -224,7 +219,7 @@ void spreadsheetExport(benchmark::State &state, bool workbook)
         return;
     {
         GridWindow window;
-        bench::BareDatabase bareDb(gridProgramDatabase());
+        bench::BareDatabase bareDb(bench::programDatabasePath());
         BareReload bare(bareDb.handle());
         window.refresh();
         QTemporaryDir dir;
@@ -247,7 +242,7 @@ void spreadsheetExport(benchmark::State &state, bool workbook)
         state.counters["file_bytes"] = double(QFileInfo(path).size());
         report(state, workbook ? "XLSX export of 500 tests" : "HTML export of 500 tests", ours / 4, sqlite / 4);
     }
-    QFile::remove(gridProgramDatabase());
+    QFile::remove(bench::programDatabasePath());
 }
 
 void BM_SpreadsheetExportXlsx(benchmark::State &state)
@@ -267,12 +262,12 @@ void BM_SpreadsheetBareSqlite(benchmark::State &state)
     if (!installGridDatabase(state))
         return;
     {
-        bench::BareDatabase bareDb(gridProgramDatabase());
+        bench::BareDatabase bareDb(bench::programDatabasePath());
         BareReload bare(bareDb.handle());
         for (auto _ : state)
             benchmark::DoNotOptimize(bare.run());
     }
-    QFile::remove(gridProgramDatabase());
+    QFile::remove(bench::programDatabasePath());
 }
 BENCHMARK(BM_SpreadsheetBareSqlite)->Unit(benchmark::kMillisecond);
 

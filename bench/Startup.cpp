@@ -9,16 +9,11 @@
 
 namespace {
 
-QString programDatabase()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/korvane_db.sqlite");
-}
-
 void installKnowledgeBase()
 {
-    QFile::remove(programDatabase());
-    QFile::copy(bench::knowledgeBasePath(), programDatabase());
-    QFile(programDatabase()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::remove(bench::programDatabasePath());
+    QFile::copy(bench::knowledgeBasePath(), bench::programDatabasePath());
+    QFile(bench::programDatabasePath()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void BM_StartupMainWindow(benchmark::State &state)
@@ -30,7 +25,7 @@ void BM_StartupMainWindow(benchmark::State &state)
         TMainForm form;
         benchmark::DoNotOptimize(&form);
     }
-    QFile::remove(programDatabase());
+    QFile::remove(bench::programDatabasePath());
 }
 BENCHMARK(BM_StartupMainWindow)->Unit(benchmark::kMillisecond);
 
@@ -40,7 +35,7 @@ void BM_StartupBareSqlite(benchmark::State &state)
         return;
     installKnowledgeBase();
     for (auto _ : state) {
-        bench::BareDatabase db(programDatabase());
+        bench::BareDatabase db(bench::programDatabasePath());
         sqlite3_exec(db.handle(),
                      "CREATE VIRTUAL TABLE IF NOT EXISTS search_database USING FTS5("
                      "object_id, source_table, source_column, search_result);",
@@ -51,7 +46,7 @@ void BM_StartupBareSqlite(benchmark::State &state)
         bench::BareStatement groups(db.handle(), "SELECT * FROM sdos_object WHERE type IS \"intrusion-set\";");
         benchmark::DoNotOptimize(plans.readAll() + groups.readAll());
     }
-    QFile::remove(programDatabase());
+    QFile::remove(bench::programDatabasePath());
 }
 BENCHMARK(BM_StartupBareSqlite)->Unit(benchmark::kMillisecond);
 

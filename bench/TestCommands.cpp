@@ -27,69 +27,10 @@ namespace SQL = Statements::MainForm;
 const QString PlanID = QStringLiteral("emulation-plan--BENCH-TESTCOMMANDS");
 const QString SourceTestID = QStringLiteral("testing-guideline--BENCH-COPY-SOURCE");
 
-QString programDatabase()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/korvane_db.sqlite");
-}
-
 bool installPlanDatabase(int tests, int links, int tags)
 {
     return bench::installPlanBesideProgram(PlanID, tests, links, tags, SourceTestID);
 }
-
-// One bare statement, prepared once; each run binds by position, steps
-// through every row reading every column as text and keeps the wanted
-// columns of each row.
-class BareRun
-{
-public:
-    BareRun(sqlite3 *db, const char *sql) : m_db(db)
-    {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    ~BareRun() { sqlite3_finalize(m_stmt); }
-    BareRun(const BareRun &) = delete;
-    BareRun &operator=(const BareRun &) = delete;
-
-    void bind(int position, const std::string &value)
-    {
-        sqlite3_bind_text(m_stmt, position, value.c_str(), int(value.size()), SQLITE_TRANSIENT);
-    }
-    int column(const char *name) const
-    {
-        for (int c = 0; c < sqlite3_column_count(m_stmt); ++c)
-            if (std::string(sqlite3_column_name(m_stmt, c)) == name)
-                return c;
-        return -1;
-    }
-    std::vector<std::vector<std::string>> run(const std::vector<int> &wanted = {})
-    {
-        std::vector<std::vector<std::string>> rows;
-        const int columns = sqlite3_column_count(m_stmt);
-        int rc;
-        while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(m_stmt, c));
-            if (!wanted.empty()) {
-                std::vector<std::string> row;
-                for (int c : wanted) {
-                    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
-                    row.emplace_back(text ? text : "");
-                }
-                rows.push_back(std::move(row));
-            }
-        }
-        sqlite3_reset(m_stmt);
-        if (rc != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-        return rows;
-    }
-
-private:
-    sqlite3 *m_db;
-    sqlite3_stmt *m_stmt = nullptr;
-};
 
 template <typename F> double millisecondsPerRun(F &&f, int runs)
 {
@@ -122,22 +63,22 @@ void BM_RefreshTestNodes(benchmark::State &state)
         // reads each one as the refresh does.
         std::vector<std::string> testNodeIDs;
         {
-            bench::BareDatabase db(programDatabase());
-            BareRun ids(db.handle(),
+            bench::BareDatabase db(bench::programDatabasePath());
+            bench::BareStatement ids(db.handle(),
                         "SELECT fk_testing_guideline_id FROM testing_guideline_technique WHERE fk_testing_guideline_id "
                         "IN (SELECT id FROM testing_guideline WHERE fk_emulation_plan_id IS ?1);");
             ids.bind(1, PlanID.toStdString());
-            for (auto &row : ids.run({0}))
+            for (auto &row : ids.rows({0}))
                 testNodeIDs.push_back(row[0]);
         }
-        bench::BareDatabase db(programDatabase());
-        BareRun guideline(db.handle(), SQL::FDQueryGetGuideline);
+        bench::BareDatabase db(bench::programDatabasePath());
+        bench::BareStatement guideline(db.handle(), SQL::FDQueryGetGuideline);
         const std::vector<int> wanted{guideline.column("name"), guideline.column("framework"),
                                       guideline.column("marked_color")};
         const auto bare = [&] {
             for (const std::string &id : testNodeIDs) {
                 guideline.bind(1, id);
-                benchmark::DoNotOptimize(guideline.run(wanted));
+                benchmark::DoNotOptimize(guideline.rows(wanted));
             }
         };
         const auto ours = [&] { Access::testCommandsBenchRefreshTestNodes(form); };
@@ -170,7 +111,7 @@ void BM_RefreshTestNodes(benchmark::State &state)
                      "refresh and layout %.2f ms\n",
                      testNodeIDs.size(), chart.count(), oursMs, sqliteMs, oursMs / sqliteMs, laidOutMs);
     }
-    QFile::remove(programDatabase());
+    QFile::remove(bench::programDatabasePath());
 }
 BENCHMARK(BM_RefreshTestNodes)->Unit(benchmark::kMillisecond);
 
@@ -188,15 +129,15 @@ void BM_TestCopy(benchmark::State &state)
         TMainForm form;
         Access::testCommandsBenchLoad(form, PlanID);
 
-        bench::BareDatabase db(programDatabase());
+        bench::BareDatabase db(bench::programDatabasePath());
         sqlite3 *h = db.handle();
-        BareRun begin(h, "BEGIN IMMEDIATE;"), commit(h, "COMMIT;");
-        BareRun guideline(h, SQL::FDQueryGetGuideline);
-        BareRun insertTest(h, SQL::FDQueryInsertTestingGuideline);
-        BareRun links(h, SQL::FDQueryGetGuidelineTechniques);
-        BareRun insertLink(h, SQL::FDQueryInsertTestingGuidelineTechniques);
-        BareRun tags(h, SQL::FDQueryGetTags);
-        BareRun insertTag(h, SQL::FDQueryInsertTestingGuidelineTags);
+        bench::BareStatement begin(h, "BEGIN IMMEDIATE;"), commit(h, "COMMIT;");
+        bench::BareStatement guideline(h, SQL::FDQueryGetGuideline);
+        bench::BareStatement insertTest(h, SQL::FDQueryInsertTestingGuideline);
+        bench::BareStatement links(h, SQL::FDQueryGetGuidelineTechniques);
+        bench::BareStatement insertLink(h, SQL::FDQueryInsertTestingGuidelineTechniques);
+        bench::BareStatement tags(h, SQL::FDQueryGetTags);
+        bench::BareStatement insertTag(h, SQL::FDQueryInsertTestingGuidelineTags);
         const std::vector<int> testColumns{guideline.column("name"),           guideline.column("description"),
                                            guideline.column("framework"),      guideline.column("implementation"),
                                            guideline.column("result"),         guideline.column("detected_ioc"),
@@ -209,9 +150,9 @@ void BM_TestCopy(benchmark::State &state)
 
         const auto bare = [&] {
             const std::string copy = store::NewRecordId(QString::fromLatin1(store::TestIdPrefix)).toStdString();
-            begin.run();
+            begin.readAll();
             guideline.bind(1, source);
-            const auto row = guideline.run(testColumns).at(0);
+            const auto row = guideline.rows(testColumns).at(0);
             insertTest.bind(1, plan);
             insertTest.bind(2, copy);
             insertTest.bind(3, "Copy of " + row[0]);
@@ -219,24 +160,24 @@ void BM_TestCopy(benchmark::State &state)
                 insertTest.bind(3 + c, row[size_t(c)]);
             insertTest.bind(12, "1");
             insertTest.bind(13, row[9]);
-            insertTest.run();
+            insertTest.readAll();
             links.bind(1, source);
-            for (const auto &link : links.run(linkColumns)) {
+            for (const auto &link : links.rows(linkColumns)) {
                 insertLink.bind(1, copy);
                 insertLink.bind(2, link[0]);
                 insertLink.bind(3, link[1]);
                 insertLink.bind(4, newKey());
-                insertLink.run();
+                insertLink.readAll();
             }
             tags.bind(1, source);
-            for (const auto &tag : tags.run(tagColumns)) {
+            for (const auto &tag : tags.rows(tagColumns)) {
                 insertTag.bind(1, copy);
                 insertTag.bind(2, tag[0]);
                 insertTag.bind(3, tag[1]);
                 insertTag.bind(4, newKey());
-                insertTag.run();
+                insertTag.readAll();
             }
-            commit.run();
+            commit.readAll();
         };
         const auto ours = [&] {
             benchmark::DoNotOptimize(Access::testCommandsBenchCopy(
@@ -260,7 +201,7 @@ void BM_TestCopy(benchmark::State &state)
         std::fprintf(stderr, "Test copy (10 links, 5 tags): copy %.3f ms, bare sqlite3 %.3f ms, ratio %.2f\n", oursMs,
                      sqliteMs, oursMs / sqliteMs);
     }
-    QFile::remove(programDatabase());
+    QFile::remove(bench::programDatabasePath());
 }
 BENCHMARK(BM_TestCopy)->Unit(benchmark::kMillisecond);
 
