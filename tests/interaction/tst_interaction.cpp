@@ -262,14 +262,17 @@ private slots:
     {
         QTest::addColumn<bool>("testCentred");
         QTest::addColumn<int>("occurrences");
-        QTest::newRow("technique-centred") << false << 2;
-        QTest::newRow("test-centred") << true << 1;
+        QTest::addColumn<bool>("collapseOne"); // one occurrence hidden in a collapsed branch meanwhile
+        QTest::newRow("technique-centred") << false << 2 << false;
+        QTest::newRow("technique-centred, one occurrence collapsed") << false << 2 << true;
+        QTest::newRow("test-centred") << true << 1 << false;
     }
 
     void recolouringATestRecoloursEveryOccurrence()
     {
         QFETCH(bool, testCentred);
         QFETCH(int, occurrences);
+        QFETCH(bool, collapseOne);
         Program p;
         p.load();
         if (testCentred)
@@ -278,8 +281,20 @@ private slots:
         p.fixture->exec(QStringLiteral("UPDATE testing_guideline SET name = 'Scan v2', framework = 'Caldera' "
                                        "WHERE id = 'testing-guideline--SCAN';"));
         QCOMPARE(p.nodesOf(TestScan).size(), occurrences);
+        OrgChartNode *collapsed = nullptr;
+        if (collapseOne) {
+            // The user folds the technique above the first occurrence with its button.
+            collapsed = p.nodesOf(TestScan).first()->parent();
+            QTest::mouseClick(p.chart()->viewport(), Qt::LeftButton, {}, p.chart()->buttonRect(collapsed).center());
+            QVERIFY(!collapsed->isExpanded());
+            QVERIFY(!p.nodesOf(TestScan).first()->isVisible());
+        }
         p.click(p.nodesOf(TestScan).last());
         p.pickColor(*platform, QColor(0x12, 0x34, 0x56));
+        if (collapsed) {
+            QTest::mouseClick(p.chart()->viewport(), Qt::LeftButton, {}, p.chart()->buttonRect(collapsed).center());
+            QVERIFY(p.nodesOf(TestScan).first()->isVisible());
+        }
 
         QCOMPARE(p.fixture->scalar(QStringLiteral("SELECT marked_color FROM testing_guideline WHERE id = '") + TestScan
                                    + QStringLiteral("'")),
