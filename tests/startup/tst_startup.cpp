@@ -5,6 +5,7 @@
 #include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "widgets/CenteringPanel.h"
+#include "widgets/GroupingGrid.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -26,6 +27,14 @@ using testsupport::ScriptedPlatform;
 namespace {
 
 const QString DatabaseMessage = QStringLiteral("Something went wrong! Please contact ") + QStringLiteral(KORVANE_SUPPORT_CONTACT);
+const QString GroupingInstruction =
+    QStringLiteral("Drag and drop any of the column headers (except \"Content\" column) to group search results...");
+
+// What the search grid's grouping box says while it is empty.
+QString groupingBoxText(const testsupport::Program &program)
+{
+    return program.find<GroupingGrid>("cxGridSearch")->groupByBox()->prompt();
+}
 
 using testsupport::Program;
 
@@ -91,11 +100,18 @@ private slots:
     void settingsStoredForms();
     void settingWritesOneAndLeavesTheOther();
     void settingsReadAfresh();
+
+private:
+    // The grouping box's text as the platform gives it, before any start-up
+    // of this run replaced it (the replacement holds for the whole process).
+    QString m_platformGroupingText;
 };
 
 void TestStartup::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    m_platformGroupingText = GroupingGrid::groupByPrompt();
+    QVERIFY(m_platformGroupingText != GroupingInstruction);
 }
 
 void TestStartup::cleanup()
@@ -106,6 +122,8 @@ void TestStartup::cleanup()
         QDir(path).removeRecursively();
     testsupport::removeProgramDatabase();
     userSettings()->clear();
+    // Each case starts as a new run of the program would.
+    GroupingGrid::setGroupByPrompt(m_platformGroupingText);
 }
 
 void TestStartup::completeDatabase()
@@ -167,6 +185,7 @@ void TestStartup::completeDatabase()
     QVERIFY(search->text().isEmpty());
     QCOMPARE(search->placeholderText(), QStringLiteral("Search all data..."));
     QCOMPARE(search->width(), 601);
+    QCOMPARE(groupingBoxText(program), GroupingInstruction);
 }
 
 void TestStartup::searchTableEmptiedAtStart()
@@ -191,6 +210,8 @@ void TestStartup::missingDatabaseFile()
         QCOMPARE(program.find<QComboBox>("RzComboBoxGroup")->count(), 0);
         QCOMPARE(program.find<QComboBox>("RzComboBoxPlan")->count(), 0);
         QCOMPARE(program.find<QTabWidget>("RzPageControlViews")->currentIndex(), 0);
+        // The start-up steps after the failure were skipped.
+        QCOMPARE(groupingBoxText(program), m_platformGroupingText);
     }
     QVERIFY(QFileInfo::exists(testsupport::programDatabasePath()));
     QCOMPARE(tablesOf(testsupport::programDatabasePath()), QStringList{"search_database"});
@@ -205,6 +226,7 @@ void TestStartup::databaseThatCannotBeOpened()
     QCOMPARE(platform.messages, QStringList{DatabaseMessage});
     QCOMPARE(program.find<QComboBox>("RzComboBoxPlan")->count(), 0);
     QVERIFY(!program.main->FDConnection.isOpen());
+    QCOMPARE(groupingBoxText(program), m_platformGroupingText);
 
     // Every later database action fails with the message, and nothing crashes.
     platform.clearRecords();
@@ -228,6 +250,7 @@ void TestStartup::databaseThatCannotBeWritten()
         // Emptying the search table fails: one message, and the steps after it are skipped.
         QCOMPARE(platform.messages, QStringList{DatabaseMessage});
         QCOMPARE(program.find<QComboBox>("RzComboBoxPlan")->count(), 0);
+        QCOMPARE(groupingBoxText(program), m_platformGroupingText);
     }
     setImmutable(db.path(), false);
     QCOMPARE(db.count(QStringLiteral("search_database")), 1);
