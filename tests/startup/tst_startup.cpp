@@ -91,6 +91,7 @@ private slots:
     void databaseThatCannotBeOpened();
     void databaseThatCannotBeWritten();
     void aboutBoxReused();
+    void aboutBoxCentredByItsFrame();
     void centringArithmetic_data();
     void centringArithmetic();
     void bandsKeepTheirChildCentred();
@@ -281,6 +282,36 @@ void TestStartup::aboutBoxReused()
     QCOMPARE(shown[0], static_cast<QDialog *>(AboutForm));
     QCOMPARE(shown[1], shown[0]);
     QVERIFY(platform.errors.isEmpty());
+}
+
+void TestStartup::aboutBoxCentredByItsFrame()
+{
+    Fixture db(Fixture::Place::BesideProgram);
+    ScriptedPlatform platform;
+    Program program;
+    program.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(program.main.get()));
+    // Shown twice, the second time over the main window moved elsewhere.
+    for (const QPoint &mainAt : {QPoint(0, 0), QPoint(140, 90)}) {
+        program.main->move(mainAt);
+        QCoreApplication::processEvents();
+        QRect box, boxInside;
+        platform.onModal([&](QDialog &dialog) {
+            box = dialog.frameGeometry();
+            boxInside = dialog.geometry();
+        });
+        QTest::mouseClick(program.find<QToolButton>("BitBtnAbout"), Qt::LeftButton);
+        const QRect owner = program.main->frameGeometry();
+        if (box == boxInside)
+            QSKIP("this platform draws no window frame");
+        QCOMPARE(boxInside.size(), QSize(507, 114));
+        // The whole box, frame included, sits in the middle of the main
+        // window's frame: the gaps on either side differ by the rounding only.
+        const int leftGap = box.left() - owner.left(), rightGap = owner.right() - box.right();
+        const int topGap = box.top() - owner.top(), bottomGap = owner.bottom() - box.bottom();
+        QVERIFY2(qAbs(leftGap - rightGap) <= 1, qPrintable(QStringLiteral("left %1, right %2").arg(leftGap).arg(rightGap)));
+        QVERIFY2(qAbs(topGap - bottomGap) <= 1, qPrintable(QStringLiteral("top %1, bottom %2").arg(topGap).arg(bottomGap)));
+    }
 }
 
 void TestStartup::centringArithmetic_data()
