@@ -2,6 +2,7 @@
 #include "planner/MainUnit.h"
 #include "planner/SharedResourcesUnit.h"
 #include "store/Query.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
@@ -19,8 +20,7 @@
 #include <QtTest>
 #include <QScrollBar>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <optional>
 
 using testsupport::Fixture;
 using testsupport::ScriptedPlatform;
@@ -344,22 +344,6 @@ struct HtmlPage
     QString css;
     QList<HtmlCell> headers;
     QList<QList<HtmlCell>> rows;
-};
-
-// Files larger than `bytes` cannot be written while this lives (a full disk).
-struct FileSizeLimit
-{
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous); }
-    rlimit previous{};
-    bool active = false;
 };
 
 QByteArray contentsOf(const QString &path)
@@ -973,7 +957,7 @@ void TestGrid::failedExportKeepsExistingFile()
 
     platform.answerSave(target);
     {
-        std::optional<FileSizeLimit> limit;
+        std::optional<testsupport::FileSizeLimit> limit;
         if (failure == QLatin1String("full")) {
             limit.emplace(256);
             QVERIFY(limit->active);

@@ -3,6 +3,7 @@
 #include "planner/AddTestingGuidelineUnit.h"
 #include "planner/NewPlanUnit.h"
 #include "store/Values.h"
+#include "tests/support/FileSizeLimit.h"
 #include "ui_AddTestingGuidelineUnit.h"
 
 #include <QFile>
@@ -12,6 +13,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace plannerwindow;
 
@@ -542,6 +546,65 @@ private slots:
         p.press("BitBtnExportBMP");
         QCOMPARE(platform->saveDialogs.size(), 1);
         QVERIFY(platform->errors.isEmpty());
+    }
+
+    void exportThatCannotBeWrittenInFullKeepsTheOldPicture_data()
+    {
+        QTest::addColumn<int>("shortBy"); // 0: room for the first 4 KiB only
+        QTest::newRow("room for its start only") << 0;
+        QTest::newRow("room for all but its last byte") << 1;
+    }
+
+    void exportThatCannotBeWrittenInFullKeepsTheOldPicture()
+    {
+        QFETCH(int, shortBy);
+        Program p;
+        p.load();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("diagram.bmp"));
+
+        // The size the picture takes, from an export elsewhere.
+        const QString elsewhere = dir.filePath(QStringLiteral("measure.bmp"));
+        platform->answerSave(elsewhere);
+        p.press("BitBtnExportBMP");
+        QVERIFY(platform->errors.isEmpty());
+        const qint64 pictureSize = QFileInfo(elsewhere).size();
+        QVERIFY(pictureSize > 8192);
+        QVERIFY(QFile::remove(elsewhere));
+
+        QByteArray old("BM an earlier picture");
+        old += QByteArray(300, 'x');
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), old.size());
+        }
+        platform->answerSave(path);
+        {
+            testsupport::FileSizeLimit limit(shortBy ? rlim_t(pictureSize - shortBy) : 4096);
+            QVERIFY(limit.active);
+            p.press("BitBtnExportBMP");
+        }
+        QCOMPARE(platform->errors.size(), 1);
+        const QString error = platform->errors[0];
+        QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+        QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(error));
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), old);
+        kept.close();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList{QStringLiteral("diagram.bmp")});
+
+        // With room again the export replaces the old picture.
+        platform->clearRecords();
+        platform->answerSave(path);
+        p.press("BitBtnExportBMP");
+        QVERIFY(platform->errors.isEmpty());
+        QCOMPARE(QFileInfo(path).size(), pictureSize);
+        QImageReader reader(path);
+        QCOMPARE(reader.format(), QByteArray("bmp"));
+        QCOMPARE(reader.read().size(), p.chart()->contentSize());
     }
 
     void exportToAnUnwritablePlaceShowsTheError()
