@@ -13,6 +13,7 @@
 #include "widgets/OrgChart.h"
 
 #include <QAction>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -184,9 +185,7 @@ struct Program
 inline void resetSettings()
 {
     QStandardPaths::setTestModeEnabled(true);
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane"));
-    settings.clear();
-    settings.sync();
+    QFile::remove(QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane")).fileName());
 }
 
 } // namespace plannerwindow

@@ -3,7 +3,7 @@
 #include "planner/AddTestingGuidelineUnit.h"
 #include "planner/NewPlanUnit.h"
 #include "store/Values.h"
-#include "tests/support/FileSizeLimit.h"
+#include "tests/support/FileFaults.h"
 #include "ui_AddTestingGuidelineUnit.h"
 
 #include <QFile>

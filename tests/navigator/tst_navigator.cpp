@@ -1,7 +1,7 @@
 #include "navigator/NavigatorExportUnit.h"
 #include "navigator/NavigatorLayer.h"
 #include "store/Query.h"
-#include "tests/support/FileSizeLimit.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "widgets/ColorButton.h"

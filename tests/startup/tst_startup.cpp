@@ -1,6 +1,7 @@
 #include "planner/AboutUnit.h"
 #include "planner/MainUnit.h"
 #include "planner/SharedResourcesUnit.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -23,6 +23,7 @@
 
 using testsupport::Fixture;
 using testsupport::ScriptedPlatform;
+using testsupport::setImmutable;
 
 namespace {
 
@@ -50,18 +51,6 @@ QStringList tablesOf(const QString &path)
     for (q.first(); !q.eof(); q.next())
         names << q.field(QStringLiteral("name"));
     return names;
-}
-
-// Makes a file unwritable even for the super-user (or writable again).
-bool setImmutable(const QString &path, bool immutable)
-{
-    if (!QFileInfo::exists(path))
-        return false;
-    QProcess chattr;
-    chattr.setStandardOutputFile(QProcess::nullDevice());
-    chattr.setStandardErrorFile(QProcess::nullDevice());
-    chattr.start(QStringLiteral("chattr"), {immutable ? QStringLiteral("+i") : QStringLiteral("-i"), path});
-    return chattr.waitForFinished() && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
 }
 
 // The per-user store as another program sees it: on Windows the key
@@ -101,6 +90,8 @@ private slots:
     void settingsStoredForms();
     void settingWritesOneAndLeavesTheOther();
     void settingsReadAfresh();
+    void settingWriteKeepsTheRestOfTheFile_data();
+    void settingWriteKeepsTheRestOfTheFile();
 
 private:
     // The grouping box's text as the platform gives it, before any start-up
@@ -122,7 +113,7 @@ void TestStartup::cleanup()
     if (QFileInfo(path).isDir())
         QDir(path).removeRecursively();
     testsupport::removeProgramDatabase();
-    userSettings()->clear();
+    QFile::remove(userSettings()->fileName());
     // Each case starts as a new run of the program would.
     GroupingGrid::setGroupByPrompt(m_platformGroupingText);
 }
@@ -396,8 +387,9 @@ void TestStartup::settingWritesOneAndLeavesTheOther()
     TSharedResourcesModule restarted;
     QVERIFY(restarted.DontPromptTestCopy());
     settings.setDontPromptTestCopy(false);
-    QCOMPARE(userSettings()->value(QStringLiteral("Korvane/DontPromptTestCopy")).toString(),
-             QStringLiteral("0"));
+    QFile file(stored->fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("[Korvane]\nDontPromptTestCopy=0\n"));
 }
 
 void TestStartup::settingsReadAfresh()
@@ -412,6 +404,45 @@ void TestStartup::settingsReadAfresh()
     f.write("[Korvane]\nDontPromptPlanCopy=1\n");
     f.close();
     QVERIFY(settings.DontPromptPlanCopy());
+}
+
+void TestStartup::settingWriteKeepsTheRestOfTheFile_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after"); // DontPromptTestCopy set to true
+    QTest::newRow("another section only")
+        << QByteArray("[Other]\nkey=v\n") << QByteArray("[Other]\nkey=v\n\n[Korvane]\nDontPromptTestCopy=1\n");
+    QTest::newRow("replaced where it stands")
+        << QByteArray("; kept\n[Korvane]\nDontPromptTestCopy=0\nDontPromptPlanCopy=1\n[Other]\nkey=v\n")
+        << QByteArray("; kept\n[Korvane]\nDontPromptTestCopy=1\nDontPromptPlanCopy=1\n[Other]\nkey=v\n");
+    QTest::newRow("added to its section")
+        << QByteArray("[Korvane]\nDontPromptPlanCopy=1\n\n[Other]\nDontPromptTestCopy=0\n")
+        << QByteArray("[Korvane]\nDontPromptPlanCopy=1\nDontPromptTestCopy=1\n\n[Other]\nDontPromptTestCopy=0\n");
+    QTest::newRow("repeated") << QByteArray("[Korvane]\nDontPromptTestCopy=0\nDontPromptTestCopy = 0\n")
+                              << QByteArray("[Korvane]\nDontPromptTestCopy=1\n");
+    QTest::newRow("no line break at the end")
+        << QByteArray("[Korvane]\nDontPromptPlanCopy=1") << QByteArray("[Korvane]\nDontPromptPlanCopy=1\nDontPromptTestCopy=1\n");
+}
+
+void TestStartup::settingWriteKeepsTheRestOfTheFile()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    const QString path = userSettings()->fileName();
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(before);
+    }
+    TSharedResourcesModule settings;
+    const bool planCopy = settings.DontPromptPlanCopy();
+    settings.setDontPromptTestCopy(true);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), after);
+    QVERIFY(settings.DontPromptTestCopy());
+    QCOMPARE(settings.DontPromptPlanCopy(), planCopy);
 }
 
 QTEST_MAIN(TestStartup)
