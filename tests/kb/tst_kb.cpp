@@ -732,9 +732,23 @@ void TestKnowledgeBase::realKnowledgeBaseContent_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no revoked or deprecated object")
-        << QString("SELECT COUNT(*) FROM sdos_object WHERE revoked IS NOT 'false' OR x_mitre_deprecated IS NOT 'false'")
-        << "0";
+    // Objects that the data marks revoked or deprecated are left out, with
+    // everything that hangs on them: their references, tactics, aliases and
+    // relationships (each one named here has some of these in the data).
+    const QString leftOut = "SELECT (SELECT COUNT(*) FROM sdos_object WHERE id IS '%1') || '|' || "
+                            "(SELECT COUNT(*) FROM external_references WHERE fk_object_id IS '%1') || '|' || "
+                            "(SELECT COUNT(*) FROM kill_chain_phases WHERE fk_object_id IS '%1') || '|' || "
+                            "(SELECT COUNT(*) FROM x_mitre_aliases WHERE fk_object_id IS '%1') || '|' || "
+                            "(SELECT COUNT(*) FROM relationship WHERE source_ref IS '%1' OR target_ref IS '%1')";
+    const auto leftOutRow = [&](const char *name, const char *id) {
+        QTest::newRow(name) << leftOut.arg(id) << "0|0|0|0|0";
+    };
+    leftOutRow("deprecated technique T1053.004 Launchd", "attack-pattern--8faedf87-dceb-4c35-b2a2-7286f59a3bc3");
+    leftOutRow("deprecated group G0014 Night Dragon", "intrusion-set--23b6a0f5-fa95-46f9-a6f3-4549c5e45ec8");
+    leftOutRow("deprecated malware S0609 TRITON", "malware--93ae2edf-a598-4d2d-acd7-bcae0c021923");
+    leftOutRow("revoked technique T1574.002 DLL Side-Loading", "attack-pattern--e64c62cf-9cd7-4a14-94ec-cdaac43ab44b");
+    leftOutRow("revoked group G0057 APT34", "intrusion-set--68ba94ab-78b8-43e7-83e2-aed3466882c6");
+    leftOutRow("revoked malware S0209 Darkmoon", "malware--310f437b-29e7-4844-848c-7220868d074a");
     QTest::newRow("every relationship joins two objects")
         << QString("SELECT COUNT(*) FROM relationship WHERE source_ref NOT IN (SELECT id FROM sdos_object) "
                    "OR target_ref NOT IN (SELECT id FROM sdos_object)")
