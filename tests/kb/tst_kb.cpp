@@ -135,6 +135,15 @@ bool underCi()
     return !qEnvironmentVariableIsEmpty("CI");
 }
 
+const QByteArray EarlierOutput = "the earlier database";
+
+// The output of the builder in `dir`: out/korvane_kb.sqlite, its folder made.
+QString outputIn(const QString &dir)
+{
+    QDir().mkpath(dir + "/out");
+    return dir + "/out/korvane_kb.sqlite";
+}
+
 // One run of the builder program on the inputs in a folder.
 struct Run
 {
@@ -203,6 +212,7 @@ private:
     // Opens the knowledge base of the build, or fails (under CI) or skips.
     bool openRealKnowledgeBase();
     void expectRefused(const QString &dir, const QString &output, const QString &named, const QStringList &values);
+    void expectEarlierOutputAlone(const QString &output);
 
     QTemporaryDir m_dir;
     QString m_output;
@@ -439,8 +449,7 @@ void TestKnowledgeBase::badInput()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     writeHandmadeInputs(dir.path());
-    QDir().mkpath(dir.filePath("out"));
-    QString output = dir.filePath("out/korvane_kb.sqlite");
+    QString output = outputIn(dir.path());
     const QString named = breakInput(dir.path(), fault, output);
     expectRefused(dir.path(), output, named, {});
 }
@@ -471,12 +480,18 @@ void TestKnowledgeBase::expectRefused(const QString &dir, const QString &output,
         return;
     QCOMPARE(filesIn(outDir), QStringList());
 
-    writeFile(output, "the earlier database");
+    writeFile(output, EarlierOutput);
     refused();
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(readFile(output), QByteArray("the earlier database"));
-    QCOMPARE(filesIn(outDir), QStringList{"korvane_kb.sqlite"});
+    expectEarlierOutputAlone(output);
+}
+
+// The earlier output is there as it was, and nothing beside it.
+void TestKnowledgeBase::expectEarlierOutputAlone(const QString &output)
+{
+    QCOMPARE(readFile(output), EarlierOutput);
+    QCOMPARE(filesIn(QFileInfo(output).absolutePath()), QStringList{QFileInfo(output).fileName()});
 }
 
 // A technique file must give a technique number of ATT&CK's form and a list
@@ -545,8 +560,7 @@ void TestKnowledgeBase::badAtomicFile()
     writeHandmadeInputs(dir.path());
     const QString file = dir.filePath("atomics/T1001/T1001.yaml");
     writeFile(file, content);
-    QDir().mkpath(dir.filePath("out"));
-    expectRefused(dir.path(), dir.filePath("out/korvane_kb.sqlite"), file, values);
+    expectRefused(dir.path(), outputIn(dir.path()), file, values);
 }
 
 void TestKnowledgeBase::interruptRemovesTemporaryFile_data()
@@ -565,17 +579,15 @@ void TestKnowledgeBase::interruptRemovesTemporaryFile()
     QVERIFY(dir.isValid());
     writeFile(dir.filePath("bundle.json"), HandmadeBundle);
     writeBigAtomics(dir.filePath("atomics"), 300, 40);
-    const QString outDir = dir.filePath("out");
-    QDir().mkpath(outDir);
-    const QString output = outDir + "/korvane_kb.sqlite";
-    writeFile(output, "the earlier database");
+    const QString output = outputIn(dir.path());
+    writeFile(output, EarlierOutput);
 
     QProcess process;
     process.start(QStringLiteral(KORVANE_KB_PROGRAM), builderArguments(dir.path(), output));
     QVERIFY(process.waitForStarted());
     // Wait until rows reach the builder's own file beside the output.
     const auto writing = [&] {
-        for (const QFileInfo &file : QDir(outDir).entryInfoList(QDir::Files | QDir::Hidden))
+        for (const QFileInfo &file : QFileInfo(output).absoluteDir().entryInfoList(QDir::Files | QDir::Hidden))
             if (file.fileName() != "korvane_kb.sqlite" && file.size() > 0)
                 return true;
         return false;
@@ -586,8 +598,7 @@ void TestKnowledgeBase::interruptRemovesTemporaryFile()
     QVERIFY2(interrupted, "the build ended before it wrote its file");
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(filesIn(outDir), QStringList{"korvane_kb.sqlite"});
-    QCOMPARE(readFile(output), QByteArray("the earlier database"));
+    expectEarlierOutputAlone(output);
 }
 
 void TestKnowledgeBase::fullDiskNamesTheOutput_data()
@@ -612,10 +623,8 @@ void TestKnowledgeBase::fullDiskNamesTheOutput()
         writeFile(dir.filePath("bundle.json"), kbtest::bigBundle(8000));
     if (bigAtomics)
         writeBigAtomics(dir.filePath("atomics"), 150, 40);
-    const QString outDir = dir.filePath("out");
-    QDir().mkpath(outDir);
-    const QString output = outDir + "/korvane_kb.sqlite";
-    writeFile(output, "the earlier database");
+    const QString output = outputIn(dir.path());
+    writeFile(output, EarlierOutput);
 
     const Run run = runBuilder(dir.path(), output, 64 * 1024);
     QVERIFY(run.finished);
@@ -624,8 +633,7 @@ void TestKnowledgeBase::fullDiskNamesTheOutput()
     QVERIFY2(!run.errors.contains(".part-"), qPrintable(run.errors));
     QVERIFY2(!run.errors.contains(dir.filePath("bundle.json")), qPrintable(run.errors));
     QVERIFY2(!run.errors.contains(dir.filePath("atomics")), qPrintable(run.errors));
-    QCOMPARE(readFile(output), QByteArray("the earlier database"));
-    QCOMPARE(filesIn(outDir), QStringList{"korvane_kb.sqlite"});
+    expectEarlierOutputAlone(output);
 }
 
 void TestKnowledgeBase::program_data()
