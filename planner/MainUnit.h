@@ -174,8 +174,9 @@ private:
     // the selected node is not a test (or nothing is selected).
     QString SelectedTestID() const;
     // Writes the copy of a test of the loaded plan under CopyID, with its
-    // technique links and tags, in one transaction; returns the copy's name.
-    QString CopyTestRows(const QString &SourceID, const QString &CopyID);
+    // technique links and tags, in one transaction; returns the copy's name,
+    // or nothing (and writes nothing) when the test's row is gone.
+    std::optional<QString> CopyTestRows(const QString &SourceID, const QString &CopyID);
     // Inserts a copy of the current row of Source (a test) as test CopyID of
     // plan PlanID, numbered FPlansCount, with the source's links and tags.
     QString CopyTestRow(const store::Query &Source, const QString &PlanID, const QString &CopyID);
