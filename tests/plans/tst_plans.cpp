@@ -4,6 +4,7 @@
 #include "planner/MainUnit.h"
 #include "planner/NewPlanUnit.h"
 #include "planner/SharedResourcesUnit.h"
+#include "planner/SpreadsheetModel.h"
 #include "store/Values.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/ScriptedPlatform.h"
@@ -18,10 +19,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -191,6 +194,40 @@ QString storeSnapshot(Fixture &db)
     return parts.join(QLatin1Char('\n'));
 }
 
+// The names the tests grid lists, top to bottom.
+QStringList gridNames(QWidget &window)
+{
+    const QAbstractItemModel *model = child<QTableView>(window, "cxGridSpreadsheet")->model();
+    QStringList names;
+    for (int r = 0; r < model->rowCount(); ++r)
+        names << model->index(r, SpreadsheetModel::Name).data().toString();
+    return names;
+}
+
+bool emptyGridTextShown(QWidget &window)
+{
+    auto *grid = child<QTableView>(window, "cxGridSpreadsheet");
+    for (QLabel *label : grid->findChildren<QLabel *>())
+        if (label->text() == QLatin1String("NOTHING TO SEE HERE"))
+            return label->isVisibleTo(grid);
+    qFatal("no empty-grid text");
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray zipPart(const QString &zip, const QString &part)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, part});
+    if (!unzip.waitForFinished() || unzip.exitCode() != 0)
+        return {};
+    return unzip.readAllStandardOutput();
+}
+
 } // namespace
 
 class TestPlans : public QObject
@@ -239,6 +276,11 @@ private slots:
     void deleteAnsweredNo();
     void deleteFailureLeavesStore();
     void createAfterDelete();
+    void createLoadsTheNewPlansRow();
+
+    // The tests grid follows the plan commands.
+    void gridShowsTheLoadedPlan_data();
+    void gridShowsTheLoadedPlan();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -439,7 +481,7 @@ void TestPlans::createPlan()
     QCOMPARE(MainFormTestAccess::planId(w), id);
     QCOMPARE(MainFormTestAccess::planName(w), title);
     QVERIFY(MainFormTestAccess::planLoaded(w));
-    QCOMPARE(MainFormTestAccess::plansCount(w), 0);
+    QCOMPARE(MainFormTestAccess::plansCount(w), 3); // all tests, as a build counts them
     checkStates(true, false, false);
 
     // The diagram: the new plan's node alone, in the colour of technique nodes.
@@ -1232,6 +1274,117 @@ void TestPlans::createAfterDelete()
     // The layout switch and the links wait for the next load.
     checkStates(true, false, false);
 }
+
+void TestPlans::createLoadsTheNewPlansRow()
+{
+    // Red, loaded first, differs from the new plan in every column.
+    openStore();
+    loadPlanThroughLink(0, 0);
+    TMainForm &w = mainWindow();
+    m_platform->onModal([](QDialog &dialog) {
+        chooseItem(child<QComboBox>(dialog, "RzComboBoxProviders"), 1); // Blue Team
+        child<QLineEdit>(dialog, "RzEditName")->setText(QStringLiteral("Purple"));
+        child<QPlainTextEdit>(dialog, "RzMemoDescription")->setPlainText(QStringLiteral("Purple plan"));
+        click(child<QCheckBox>(dialog, "CheckBoxEnableDates"));
+        child<QDateTimeEdit>(dialog, "RzDateTimePickerStartDate")->setDateTime(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
+        child<QDateTimeEdit>(dialog, "RzDateTimePickerEndDate")->setDateTime(QDateTime(QDate(2021, 3, 5), QTime(6, 7, 8)));
+        click(child<QPushButton>(dialog, "RzButtonCreate"));
+    });
+    click(child<QLabel>(w, "RzLabelCreateNewPlan"));
+    QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+
+    const QString purple = m_db->scalar(QStringLiteral("SELECT id FROM emulation_plan WHERE name IS 'Purple'"));
+    const QStringList stored = planRowInStore(*m_db, purple);
+    QCOMPARE(stored.size(), 11);
+    QCOMPARE(stored[2], QStringLiteral("identity--B"));
+    QCOMPARE(stored[7], QStringLiteral("2021-03-04T05:06:07Z"));
+
+    // The window holds the new plan's row and the count of all tests, as a build leaves them.
+    QCOMPARE(MainFormTestAccess::planRow(w), (QStringList{stored[3], stored[1], stored[0], stored[2], stored[4],
+                                                          stored[7], stored[8], stored[9], stored[5], stored[6],
+                                                          stored[10]}));
+    QCOMPARE(MainFormTestAccess::plansCount(w), 3);
+
+    // The Navigator export is handed the new plan's description.
+    QTemporaryDir dir;
+    const QString layer = dir.filePath(QStringLiteral("layer.json"));
+    m_platform->onModal([&](QDialog &dialog) {
+        m_platform->answerSave(layer);
+        click(child<QPushButton>(dialog, "BitBtnExportToNavigator"));
+        click(child<QPushButton>(dialog, "RzButtonCreate"));
+    });
+    click(child<QToolButton>(w, "BitBtnExportNavigator"));
+    const QByteArray json = fileBytes(layer);
+    QVERIFY2(json.contains("\r\n\t\"description\": \"Purple plan\",\r\n"), json.constData());
+
+    // Copy Plan, its link still shown from the load, copies the new plan as stored.
+    m_platform->answerPrompt(false);
+    click(child<QLabel>(w, "RzLabelCopyPlan"));
+    QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+    QCOMPARE(m_platform->prompts.size(), 1);
+    QVERIFY(m_platform->prompts[0].text.startsWith(QStringLiteral("Copied \"Purple\" successfully")));
+    const QString copy = m_db->scalar(QStringLiteral("SELECT id FROM emulation_plan WHERE name IS 'Copy of Purple'"));
+    QCOMPARE(planRowInStore(*m_db, copy),
+             (QStringList{stored[0], copy, stored[2], QStringLiteral("Copy of Purple"), stored[4], stored[5], stored[6],
+                          stored[7], stored[8], stored[9], QStringLiteral("#c0dcc0")}));
+    QCOMPARE(m_db->count(QStringLiteral("testing_guideline")), 3);
+}
+
+void TestPlans::gridShowsTheLoadedPlan_data()
+{
+    QTest::addColumn<QString>("command"); // after loading Red
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("load") << QString() << QStringList{QStringLiteral("Shell"), QStringLiteral("Spear mail")};
+    QTest::newRow("load in the test-centred layout") << QStringLiteral("load Green")
+                                                     << QStringList{QStringLiteral("Login")};
+    QTest::newRow("create") << QStringLiteral("create") << QStringList();
+    QTest::newRow("delete") << QStringLiteral("delete") << QStringList();
+}
+
+void TestPlans::gridShowsTheLoadedPlan()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, names);
+    openStore();
+    loadPlanThroughLink(0, 0);
+    TMainForm &w = mainWindow();
+    if (command == QLatin1String("load Green")) {
+        click(child<QToolButton>(w, "BitBtnSwitchView"));
+        loadPlanThroughLink(0, 1);
+    } else if (command == QLatin1String("create")) {
+        m_platform->onModal([](QDialog &dialog) {
+            child<QLineEdit>(dialog, "RzEditName")->setText(QStringLiteral("Fresh"));
+            click(child<QPushButton>(dialog, "RzButtonCreate"));
+        });
+        click(child<QLabel>(w, "RzLabelCreateNewPlan"));
+    } else if (command == QLatin1String("delete")) {
+        m_platform->answerYesNo(true);
+        click(child<QLabel>(w, "RzLabelDeletePlan"));
+    }
+    QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+
+    QCOMPARE(gridNames(w), names);
+    QCOMPARE(emptyGridTextShown(w), names.isEmpty());
+    if (command != QLatin1String("create"))
+        return;
+
+    // The exports write the grid as shown: the captions and no test.
+    QTemporaryDir dir;
+    const QString workbook = dir.filePath(QStringLiteral("plan.xlsx"));
+    const QString page = dir.filePath(QStringLiteral("plan.html"));
+    m_platform->answerSave(workbook);
+    click(child<QToolButton>(w, "BitBtnExportGridToExcel"));
+    m_platform->answerSave(page);
+    click(child<QToolButton>(w, "BitBtnExportGridToHTML"));
+    QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+    const QByteArray sheet = zipPart(workbook, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(sheet.contains("<row r=\"1\""));
+    QVERIFY(!sheet.contains("<row r=\"2\""));
+    const QByteArray html = fileBytes(page);
+    QVERIFY(html.contains("<th>Name</th>"));
+    QVERIFY(!html.contains("<td"));
+}
+
 
 QTEST_MAIN(TestPlans)
 #include "tst_plans.moc"
