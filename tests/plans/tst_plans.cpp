@@ -35,6 +35,8 @@
 
 #include <memory>
 
+#include <time.h>
+
 using testsupport::Fixture;
 using testsupport::ScriptedPlatform;
 
@@ -194,6 +196,38 @@ QString storeSnapshot(Fixture &db)
     return parts.join(QLatin1Char('\n'));
 }
 
+// A moment as stored timestamp text, read off its own date and time (a UTC
+// moment shifted by an offset reads as the wall clock of that offset).
+QString wallClockText(const QDateTime &moment)
+{
+    return moment.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+// The process runs under another time zone while the object lives.
+class TimeZone
+{
+public:
+    explicit TimeZone(const QByteArray &zone) : m_wasSet(qEnvironmentVariableIsSet("TZ")), m_former(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZone()
+    {
+        if (m_wasSet)
+            qputenv("TZ", m_former);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    TimeZone(const TimeZone &) = delete;
+    TimeZone &operator=(const TimeZone &) = delete;
+
+private:
+    bool m_wasSet;
+    QByteArray m_former;
+};
+
 // The names the tests grid lists, top to bottom.
 QStringList gridNames(QWidget &window)
 {
@@ -277,10 +311,16 @@ private slots:
     void deleteFailureLeavesStore();
     void createAfterDelete();
     void createLoadsTheNewPlansRow();
+    void failedLoadLeavesControlsOff_data();
+    void failedLoadLeavesControlsOff();
 
     // The tests grid follows the plan commands.
     void gridShowsTheLoadedPlan_data();
     void gridShowsTheLoadedPlan();
+
+    // The times a new plan is given.
+    void newPlanTimesAreLocalNow_data();
+    void newPlanTimesAreLocalNow();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -1330,6 +1370,30 @@ void TestPlans::createLoadsTheNewPlansRow()
     QCOMPARE(m_db->count(QStringLiteral("testing_guideline")), 3);
 }
 
+void TestPlans::failedLoadLeavesControlsOff_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("plan colour unreadable")
+        << QStringLiteral("UPDATE emulation_plan SET marked_color = '#GGGGGG' WHERE id IS 'emulation-plan--RED';");
+    QTest::newRow("test colour unreadable")
+        << QStringLiteral("UPDATE testing_guideline SET marked_color = '' WHERE id IS 'testing-guideline--R1';");
+    QTest::newRow("tags table missing") << QStringLiteral("DROP TABLE testing_guideline_tags;");
+}
+
+void TestPlans::failedLoadLeavesControlsOff()
+{
+    QFETCH(QString, fault);
+    openStore();
+    m_db->exec(fault);
+    loadPlanThroughLink(0, 0);
+
+    QCOMPARE(m_platform->modalDialogs, QStringList{QStringLiteral("TPlansForm")});
+    QCOMPARE(m_platform->errors.size(), 1);
+    // The controls keep the states they had, and no plan counts as loaded.
+    QVERIFY(!MainFormTestAccess::planLoaded(mainWindow()));
+    checkStates(false, false, false);
+}
+
 void TestPlans::gridShowsTheLoadedPlan_data()
 {
     QTest::addColumn<QString>("command"); // after loading Red
@@ -1385,6 +1449,59 @@ void TestPlans::gridShowsTheLoadedPlan()
     QVERIFY(!html.contains("<td"));
 }
 
+void TestPlans::newPlanTimesAreLocalNow_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<int>("offset"); // seconds east of UTC
+    QTest::newRow("UTC+14") << QByteArray("<+14>-14") << 14 * 3600;
+    QTest::newRow("UTC-11") << QByteArray("<-11>+11") << -11 * 3600;
+}
+
+void TestPlans::newPlanTimesAreLocalNow()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(int, offset);
+    openStore();
+    const TimeZone timeZone(zone);
+    QVERIFY2(QDateTime::currentDateTime().offsetFromUtc() == offset, "the time zone did not take");
+    // The local wall clock, worked out from UTC.
+    const auto localNow = [offset] { return wallClockText(QDateTime::currentDateTimeUtc().addSecs(offset)); };
+
+    const QString before = localNow();
+    QString shownStart;
+    QString shownEnd;
+    m_platform->onModal([&](QDialog &dialog) {
+        shownStart = wallClockText(child<QDateTimeEdit>(dialog, "RzDateTimePickerStartDate")->dateTime());
+        shownEnd = wallClockText(child<QDateTimeEdit>(dialog, "RzDateTimePickerEndDate")->dateTime());
+        chooseItem(child<QComboBox>(dialog, "RzComboBoxProviders"), 3);
+        QTest::keyClicks(child<QLineEdit>(dialog, "RzEditNewReference"), QStringLiteral("Night Shift"));
+        child<QLineEdit>(dialog, "RzEditName")->setText(QStringLiteral("Late"));
+        // The dates as the pickers came up.
+        click(child<QCheckBox>(dialog, "CheckBoxEnableDates"));
+        click(child<QPushButton>(dialog, "RzButtonCreate"));
+    });
+    click(child<QLabel>(mainWindow(), "RzLabelCreateNewPlan"));
+    const QString after = localNow();
+    QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+
+    const QStringList plan = planRowInStore(*m_db, m_db->scalar(QStringLiteral(
+                                                       "SELECT id FROM emulation_plan WHERE name IS 'Late'")));
+    QCOMPARE(plan.size(), 11);
+    const QString author = QStringLiteral("SELECT %1 FROM sdos_object WHERE name IS 'Night Shift'");
+    const QList<std::pair<const char *, QString>> times = {
+        {"start picker", shownStart},
+        {"end picker", shownEnd},
+        {"plan created", plan[5]},
+        {"plan modified", plan[6]},
+        {"plan start date", plan[7]},
+        {"plan end date", plan[8]},
+        {"author created", m_db->scalar(author.arg(QStringLiteral("created")))},
+        {"author modified", m_db->scalar(author.arg(QStringLiteral("modified")))},
+    };
+    for (const auto &[what, text] : times)
+        QVERIFY2(text >= before && text <= after,
+                 qPrintable(QStringLiteral("%1 %2, local time %3 to %4").arg(QLatin1String(what), text, before, after)));
+}
 
 QTEST_MAIN(TestPlans)
 #include "tst_plans.moc"
