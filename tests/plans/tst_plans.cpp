@@ -6,6 +6,7 @@
 #include "planner/SharedResourcesUnit.h"
 #include "planner/SpreadsheetModel.h"
 #include "store/Values.h"
+#include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/ScriptedPlatform.h"
 
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -245,21 +245,6 @@ bool emptyGridTextShown(QWidget &window)
         if (label->text() == QLatin1String("NOTHING TO SEE HERE"))
             return label->isVisibleTo(grid);
     qFatal("no empty-grid text");
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray zipPart(const QString &zip, const QString &part)
-{
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, part});
-    if (!unzip.waitForFinished() || unzip.exitCode() != 0)
-        return {};
-    return unzip.readAllStandardOutput();
 }
 
 } // namespace
@@ -1354,7 +1339,7 @@ void TestPlans::createLoadsTheNewPlansRow()
         click(child<QPushButton>(dialog, "RzButtonCreate"));
     });
     click(child<QToolButton>(w, "BitBtnExportNavigator"));
-    const QByteArray json = fileBytes(layer);
+    const QByteArray json = testsupport::contentsOf(layer);
     QVERIFY2(json.contains("\r\n\t\"description\": \"Purple plan\",\r\n"), json.constData());
 
     // Copy Plan, its link still shown from the load, copies the new plan as stored.
@@ -1441,10 +1426,10 @@ void TestPlans::gridShowsTheLoadedPlan()
     m_platform->answerSave(page);
     click(child<QToolButton>(w, "BitBtnExportGridToHTML"));
     QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
-    const QByteArray sheet = zipPart(workbook, QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QByteArray sheet = testsupport::zipPart(workbook, QStringLiteral("xl/worksheets/sheet1.xml"));
     QVERIFY(sheet.contains("<row r=\"1\""));
     QVERIFY(!sheet.contains("<row r=\"2\""));
-    const QByteArray html = fileBytes(page);
+    const QByteArray html = testsupport::contentsOf(page);
     QVERIFY(html.contains("<th>Name</th>"));
     QVERIFY(!html.contains("<td"));
 }
