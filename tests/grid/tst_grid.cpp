@@ -3,6 +3,7 @@
 #include "planner/SharedResourcesUnit.h"
 #include "store/Query.h"
 #include "tests/support/FileFaults.h"
+#include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -22,7 +22,9 @@
 
 #include <optional>
 
+using testsupport::contentsOf;
 using testsupport::Fixture;
+using testsupport::zipPart;
 using testsupport::ScriptedPlatform;
 
 struct MainFormTestAccess
@@ -177,15 +179,6 @@ struct Program : testsupport::Program
 const QStringList StartCaptions = {"Name", "Framework", "Description", "Implementation", "Techniques"};
 
 // ---- reading the exports back --------------------------------------------------
-
-QByteArray zipPart(const QString &zip, const QString &part)
-{
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, part});
-    if (!unzip.waitForFinished() || unzip.exitCode() != 0)
-        return {};
-    return unzip.readAllStandardOutput();
-}
 
 struct XlsxCell
 {
@@ -345,12 +338,6 @@ struct HtmlPage
     QList<HtmlCell> headers;
     QList<QList<HtmlCell>> rows;
 };
-
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {

@@ -14,8 +14,6 @@
 
 #include <QAction>
 #include <QFile>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QtTest>
 
@@ -184,8 +182,7 @@ struct Program
 // The per-user settings of the test run start absent.
 inline void resetSettings()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QFile::remove(QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane")).fileName());
+    QFile::remove(testsupport::useOwnSettingsFolder());
 }
 
 } // namespace plannerwindow

@@ -4,6 +4,7 @@
 #include "planner/NewPlanUnit.h"
 #include "store/Values.h"
 #include "tests/support/FileFaults.h"
+#include "tests/support/Files.h"
 #include "ui_AddTestingGuidelineUnit.h"
 
 #include <QFile>
@@ -589,10 +590,7 @@ private slots:
         const QString error = platform->errors[0];
         QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
         QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(error));
-        QFile kept(path);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), old);
-        kept.close();
+        QCOMPARE(testsupport::contentsOf(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
                  QStringList{QStringLiteral("diagram.bmp")});
 

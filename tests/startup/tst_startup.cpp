@@ -2,6 +2,7 @@
 #include "planner/MainUnit.h"
 #include "planner/SharedResourcesUnit.h"
 #include "tests/support/FileFaults.h"
+#include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -101,7 +101,7 @@ private:
 
 void TestStartup::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
+    testsupport::useOwnSettingsFolder();
     m_platformGroupingText = GroupingGrid::groupByPrompt();
     QVERIFY(m_platformGroupingText != GroupingInstruction);
 }
@@ -387,9 +387,7 @@ void TestStartup::settingWritesOneAndLeavesTheOther()
     TSharedResourcesModule restarted;
     QVERIFY(restarted.DontPromptTestCopy());
     settings.setDontPromptTestCopy(false);
-    QFile file(stored->fileName());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("[Korvane]\nDontPromptTestCopy=0\n"));
+    QCOMPARE(testsupport::contentsOf(stored->fileName()), QByteArray("[Korvane]\nDontPromptTestCopy=0\n"));
 }
 
 void TestStartup::settingsReadAfresh()
@@ -438,9 +436,7 @@ void TestStartup::settingWriteKeepsTheRestOfTheFile()
     TSharedResourcesModule settings;
     const bool planCopy = settings.DontPromptPlanCopy();
     settings.setDontPromptTestCopy(true);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), after);
+    QCOMPARE(testsupport::contentsOf(path), after);
     QVERIFY(settings.DontPromptTestCopy());
     QCOMPARE(settings.DontPromptPlanCopy(), planCopy);
 }
