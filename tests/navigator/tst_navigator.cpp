@@ -251,6 +251,8 @@ private slots:
     void sameNamedPlansAreToldApartByPosition();
     void withoutOtherPlansComparisonWritesNothing();
     void checkBoxEnablesThePanelAndKeepsTheChoice();
+    void colourButtonsShowTheirColour_data();
+    void colourButtonsShowTheirColour();
     void cancelledSaveWritesNothing();
     void secondExportWritesTheNewColour();
     void failingStatementAsksForNoPath();
@@ -671,6 +673,55 @@ void TestNavigator::checkBoxEnablesThePanelAndKeepsTheChoice()
     const QByteArray written = readFile(path);
     QVERIFY(written.contains("\t\"name\": \"Loaded vs. Charlie\",\r\n"));
     QVERIFY(written.contains("            \"color\": \"#112233\"\r\n"));
+}
+
+void TestNavigator::colourButtonsShowTheirColour_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("comparison"); // the box ticked: the panel enabled
+    QTest::addColumn<QColor>("chosen");   // invalid: the default colour kept
+    QTest::addColumn<QColor>("shown");
+
+    const QColor keep;
+    QTest::newRow("second-plan colour, panel disabled")
+        << "scColorButtonSecondPlanColor" << false << keep << QColor(0xFF, 0x00, 0x00);
+    QTest::newRow("overlap colour, panel disabled")
+        << "scColorButtonOverlappingColor" << false << keep << QColor(0xFF, 0x8C, 0x00);
+    QTest::newRow("second-plan colour, panel enabled")
+        << "scColorButtonSecondPlanColor" << true << keep << QColor(0xFF, 0x00, 0x00);
+    QTest::newRow("overlap colour chosen, then the panel disabled")
+        << "scColorButtonOverlappingColor" << false << QColor(0x12, 0x34, 0x56) << QColor(0x12, 0x34, 0x56);
+    QTest::newRow("plan colour") << "scColorButtonPlanOneColor" << false << keep << QColor(0xFF, 0xFF, 0x00);
+}
+
+// What the user sees of a colour button: the pixels of its colour.
+void TestNavigator::colourButtonsShowTheirColour()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, comparison);
+    QFETCH(QColor, chosen);
+    QFETCH(QColor, shown);
+
+    ScriptedPlatform platform;
+    Dialog d = openDialog(*m_plans, "emulation-plan--ALPHA", "Alpha");
+    QVERIFY(QTest::qWaitForWindowExposed(d.form.get()));
+    auto *colour = d.child<ColorButton>(qPrintable(button));
+    if (chosen.isValid()) {
+        d.clickCompare();
+        colour->setColor(chosen);
+        d.clickCompare();
+    }
+    if (comparison)
+        d.clickCompare();
+    QCOMPARE(d.panel()->isEnabled(), comparison);
+
+    const QImage image = colour->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int ofColour = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ofColour += QColor(image.pixel(x, y)) == shown;
+    // The swatch is 24 x 16 pixels inside its frame.
+    QVERIFY2(ofColour >= 200, qPrintable(QStringLiteral("%1 pixels of %2").arg(ofColour).arg(shown.name())));
 }
 
 void TestNavigator::cancelledSaveWritesNothing()
