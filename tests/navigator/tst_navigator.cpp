@@ -311,6 +311,16 @@ void TestNavigator::initTestCase()
     addTest(db, "emulation-plan--GOLF", "testing-guideline--G1");
     addLink(db, "testing-guideline--G1", "attack-pattern--1059", "T1059");
 
+    // Names, a technique number and a tactic that need escaping.
+    addTechnique(db, "attack-pattern--odd", {"odd \"tactic\" \\ x\r\ny"});
+    addPlan(db, "emulation-plan--HOTEL", "Hotel\r\nsecond line", "One\r\nTwo");
+    addTest(db, "emulation-plan--HOTEL", "testing-guideline--H1");
+    addLink(db, "testing-guideline--H1", "attack-pattern--odd", "T9\"8\\7");
+    addPlan(db, "emulation-plan--INDIA", "India \"quoted\" \\ back\r\n");
+    addTest(db, "emulation-plan--INDIA", "testing-guideline--IN1");
+    addLink(db, "testing-guideline--IN1", "attack-pattern--odd", "T9\"8\\7");
+    addLink(db, "testing-guideline--IN1", "attack-pattern--1082", "T1082");
+
     addPlan(db, "emulation-plan--FOXTROT", "Foxtrot");
     addTest(db, "emulation-plan--FOXTROT", "testing-guideline--F1");
     addLink(db, "testing-guideline--F1", "attack-pattern--no-phase", "T9999");
@@ -440,6 +450,14 @@ void TestNavigator::layerFiles_data()
                + entry("T1082", "discovery", Yellow, Last) + singleTail()
         << 1;
 
+    // Only the single-plan layer's description turns CR LF into "\n"; in a
+    // name each of the two is escaped.
+    QTest::newRow("CR LF in the name, technique number and tactic that need escaping")
+        << "emulation-plan--HOTEL" << "Hotel\r\nsecond line" << "One\r\nTwo" << ""
+        << head("Hotel\\r\\nsecond line", "One\\nTwo")
+               + entry("T9\\\"8\\\\7", "odd \\\"tactic\\\" \\\\ x\\r\\ny", Yellow, Last) + singleTail()
+        << 1;
+
     QTest::newRow("comparison, both without rows")
         << "emulation-plan--EMPTY" << "Empty plan" << "not written" << "Idle plan"
         << file({
@@ -511,6 +529,15 @@ void TestNavigator::layerFiles_data()
                 "Say \\\"hi\\\" \\\\ to\\tCaf\xE9 \x80uro ?mega vs. Zo\xEB's \\\"other\\\"")
                + entry("T1082", "discovery", Yellow, More) + entry("T1059", "execution", Red, Last)
                + comparisonTail("Say \\\"hi\\\" \\\\ to\\tCaf\xE9 \x80uro ?mega", "Zo\xEB's \\\"other\\\"")
+        << 2;
+
+    QTest::newRow("comparison of names with CR LF, tactic that needs escaping")
+        << "emulation-plan--HOTEL" << "Hotel\r\nsecond line" << "" << "India \"quoted\" \\ back\r\n"
+        << head("Hotel\\r\\nsecond line vs. India \\\"quoted\\\" \\\\ back\\r\\n",
+                "Hotel\\r\\nsecond line vs. India \\\"quoted\\\" \\\\ back\\r\\n")
+               + entry("T9\\\"8\\\\7", "odd \\\"tactic\\\" \\\\ x\\r\\ny", Orange, More)
+               + entry("T1082", "discovery", Red, Last)
+               + comparisonTail("Hotel\\r\\nsecond line", "India \\\"quoted\\\" \\\\ back\\r\\n")
         << 2;
 }
 
