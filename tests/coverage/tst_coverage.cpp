@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedBarSeries>
@@ -178,6 +180,72 @@ public:
         }
         return values;
     }
+    // The numbers the chart shows, left to right, each with where it is
+    // drawn (view coordinates).
+    struct ShownNumber
+    {
+        QString text;
+        QRectF rect;
+    };
+    QList<ShownNumber> shownNumbers() const
+    {
+        auto *view = control<QChartView>("ChartTechniquesVsPlanned");
+        QList<ShownNumber> result;
+        for (QGraphicsItem *item : view->scene()->items()) {
+            QString text;
+            if (auto *rich = dynamic_cast<QGraphicsTextItem *>(item))
+                text = rich->toPlainText();
+            else if (auto *simple = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+                text = simple->text();
+            bool number = false;
+            text.toInt(&number);
+            if (!number || !item->isVisible() || item->opacity() == 0)
+                continue;
+            const QRectF rect = view->mapFromScene(item->sceneBoundingRect()).boundingRect();
+            if (QRectF(view->viewport()->rect()).contains(rect))
+                result << ShownNumber{text, rect};
+        }
+        std::sort(result.begin(), result.end(),
+                  [](const ShownNumber &a, const ShownNumber &b) { return a.rect.center().x() < b.rect.center().x(); });
+        return result;
+    }
+
+    // Each bar's value is written just above it, in dark pixels, and no
+    // other number is shown.
+    void verifyValuesAboveBars(const QList<int> &values) const
+    {
+        QCoreApplication::processEvents();
+        auto *view = control<QChartView>("ChartTechniquesVsPlanned");
+        const QList<ShownNumber> shown = shownNumbers();
+        QStringList seen;
+        for (const ShownNumber &n : shown)
+            seen << n.text;
+        QStringList expected;
+        for (int v : values)
+            expected << QString::number(v);
+        QVERIFY2(seen == expected, qPrintable(QStringLiteral("shown: %1, expected: %2").arg(seen.join(' '), expected.join(' '))));
+
+        const QImage image = view->grab().toImage();
+        const QRectF plot = view->mapFromScene(chart()->mapToScene(chart()->plotArea())).boundingRect();
+        const qreal halfBar = plot.width() / values.size() * series()->barWidth() / 2;
+        for (int k = 0; k < values.size(); ++k) {
+            const QPointF top = view->mapFromScene(
+                chart()->mapToScene(chart()->mapToPosition(QPointF(k, std::min(values[k], 100)), series())));
+            const QRectF rect = shown[k].rect;
+            const QString where = QStringLiteral("bar %1: top %2,%3, value drawn at %4,%5 %6x%7")
+                                      .arg(k).arg(top.x()).arg(top.y()).arg(rect.x()).arg(rect.y())
+                                      .arg(rect.width()).arg(rect.height());
+            QVERIFY2(std::abs(rect.center().x() - top.x()) < halfBar, qPrintable(where));
+            QVERIFY2(rect.center().y() < top.y() && rect.bottom() > top.y() - 25, qPrintable(where));
+            int dark = 0;
+            const QRect pixels = rect.toAlignedRect().intersected(image.rect());
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                for (int x = pixels.left(); x <= pixels.right(); ++x)
+                    dark += qGray(image.pixel(x, y)) < 100;
+            QVERIFY2(dark >= 5, qPrintable(where));
+        }
+    }
+
     QStringList barLabels() const
     {
         for (QAbstractAxis *axis : chart()->axes(Qt::Horizontal)) {
@@ -268,6 +336,8 @@ private slots:
     void coverage_data();
     void coverage();
     void countAboveHundredKeepsTheAxis();
+    void valuesWrittenAboveTheBars_data();
+    void valuesWrittenAboveTheBars();
     void planListIsAsAtStartUp();
     void nonGroupTechniquesDrawnRed();
     void checkMarksEnableTheButton();
@@ -587,6 +657,77 @@ void TestCoverage::countAboveHundredKeepsTheAxis()
     QVERIFY(!valueAxis->isVisible());
     QCOMPARE(valueAxis->min(), 0.0);
     QCOMPARE(valueAxis->max(), 100.0);
+}
+
+void TestCoverage::valuesWrittenAboveTheBars_data()
+{
+    QTest::addColumn<RowsSetup>("setup");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QList<int>>("bars");
+
+    QTest::newRow("nothing planned") << RowsSetup([](Rows &) {}) << "Alpha" << QList<int>({3, 0, 0});
+    QTest::newRow("planned, not tested") << RowsSetup([](Rows &rows) {
+        rows.test("emulation-plan--one", "testing-guideline--1");
+        rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
+    }) << "Alpha" << QList<int>({3, 1, 0});
+    QTest::newRow("no bar at zero") << RowsSetup([](Rows &rows) {
+        rows.test("emulation-plan--one", "testing-guideline--1", "true");
+        rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
+        rows.link("testing-guideline--1", "attack-pattern--9", "T1999");
+    }) << "Alpha" << QList<int>({3, 2, 2});
+    QTest::newRow("group without techniques") << RowsSetup([](Rows &rows) {
+        rows.group("intrusion-set--empty", "Empty");
+    }) << "Empty" << QList<int>({0, 0, 0});
+    QTest::newRow("a bar cut off at the top") << RowsSetup([](Rows &rows) {
+        rows.group("intrusion-set--big", "Big");
+        rows.test("emulation-plan--one", "testing-guideline--1");
+        for (int i = 0; i < 120; ++i) {
+            const QString id = QStringLiteral("attack-pattern--big-%1").arg(i);
+            const QString number = QStringLiteral("T%1").arg(2000 + i);
+            rows.technique(id, QStringLiteral("Technique %1").arg(2000 + i), number);
+            rows.uses("intrusion-set--big", id);
+            if (i < 60)
+                rows.link("testing-guideline--1", id, number);
+        }
+    }) << "Big" << QList<int>({120, 60, 0});
+}
+
+void TestCoverage::valuesWrittenAboveTheBars()
+{
+    QFETCH(RowsSetup, setup);
+    QFETCH(QString, group);
+    QFETCH(QList<int>, bars);
+
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.standard();
+    rows.plan("emulation-plan--empty", "Plan Empty");
+    setup(rows);
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    program.main->show();
+    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(
+        program.control<QWidget>("TabSheetCoverage"));
+    QVERIFY(QTest::qWaitForWindowExposed(program.main.get()));
+    program.chooseGroup(group);
+    program.choosePlan("Plan One");
+    QCOMPARE(program.bars(), bars);
+    program.verifyValuesAboveBars(bars);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Recomputed for a plan without tests, the values follow.
+    program.choosePlan("Plan Empty");
+    const QList<int> emptyPlan{bars[0], 0, 0};
+    QCOMPARE(program.bars(), emptyPlan);
+    program.verifyValuesAboveBars(emptyPlan);
+    if (QTest::currentTestFailed())
+        return;
+
+    // And when the window changes size.
+    program.main->resize(program.main->size() + QSize(120, 90));
+    program.verifyValuesAboveBars(emptyPlan);
 }
 
 void TestCoverage::planListIsAsAtStartUp()
