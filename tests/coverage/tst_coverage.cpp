@@ -154,6 +154,14 @@ public:
         qFatal("no bar series");
     }
 
+    // The main window shown on its coverage tab.
+    void showCoverage() const
+    {
+        main->show();
+        control<QTabWidget>("RzPageControlViews")->setCurrentWidget(control<QWidget>("TabSheetCoverage"));
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    }
+
     // The user picks an item of a drop-down.
     static void choose(QComboBox *box, const QString &text)
     {
@@ -336,8 +344,6 @@ private slots:
     void coverage_data();
     void coverage();
     void countAboveHundredKeepsTheAxis();
-    void valuesWrittenAboveTheBars_data();
-    void valuesWrittenAboveTheBars();
     void planListIsAsAtStartUp();
     void nonGroupTechniquesDrawnRed();
     void checkMarksEnableTheButton();
@@ -464,9 +470,20 @@ void TestCoverage::planAloneChangesNothing()
     QCOMPARE(program.barLabels(), QStringList({"Associated Techniques", "Planned", "Tested"}));
     QCOMPARE(texts(program.inPlanList()), QStringList({"Alien Technique (T1999)", "Spearphishing (T1566)"}));
     QCOMPARE(texts(program.notInPlanList()), QStringList({"Command Shell (T1059)", "Credential Dumping (T1003)"}));
+    program.showCoverage();
+    program.verifyValuesAboveBars({3, 2, 2});
+    if (QTest::currentTestFailed())
+        return;
     program.choosePlan("Plan One");
     QCOMPARE(program.bars(), QList<int>({3, 1, 0}));
     QCOMPARE(program.series()->barSets().at(1)->color(), QColor("#DB7093"));
+    // The values written above the bars follow the new counts, and the
+    // bars when the window changes size.
+    program.verifyValuesAboveBars({3, 1, 0});
+    if (QTest::currentTestFailed())
+        return;
+    program.main->resize(program.main->size() + QSize(120, 90));
+    program.verifyValuesAboveBars({3, 1, 0});
 }
 
 void TestCoverage::coverage_data()
@@ -602,6 +619,7 @@ void TestCoverage::coverage()
 
     testsupport::ScriptedPlatform platform;
     Program program;
+    program.showCoverage();
     program.chooseGroup(group);
     program.choosePlan("Plan One");
 
@@ -620,6 +638,9 @@ void TestCoverage::coverage()
     QCOMPARE(sets[2]->color(), QColor("#CD5C5C"));
     for (QBarSet *set : sets)
         QVERIFY(set->labelFont().bold());
+    program.verifyValuesAboveBars(bars);
+    if (QTest::currentTestFailed())
+        return;
     // Every item of the third list can be checked.
     for (int i = 0; i < program.notInPlanList()->count(); ++i)
         QVERIFY(program.notInPlanList()->item(i)->flags() & Qt::ItemIsUserCheckable);
@@ -643,12 +664,16 @@ void TestCoverage::countAboveHundredKeepsTheAxis()
 
     testsupport::ScriptedPlatform platform;
     Program program;
-    program.main->show();
+    program.showCoverage();
     program.chooseGroup("Alpha");
     program.choosePlan("Plan One");
     QCoreApplication::processEvents();
 
     QCOMPARE(program.bars(), QList<int>({120, 60, 60}));
+    // The cut-off bar has its value just above the plot.
+    program.verifyValuesAboveBars({120, 60, 60});
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(program.notInPlanList()->count(), 60);
     const QList<QAbstractAxis *> axes = program.chart()->axes(Qt::Vertical);
     QCOMPARE(axes.size(), 1);
@@ -657,77 +682,6 @@ void TestCoverage::countAboveHundredKeepsTheAxis()
     QVERIFY(!valueAxis->isVisible());
     QCOMPARE(valueAxis->min(), 0.0);
     QCOMPARE(valueAxis->max(), 100.0);
-}
-
-void TestCoverage::valuesWrittenAboveTheBars_data()
-{
-    QTest::addColumn<RowsSetup>("setup");
-    QTest::addColumn<QString>("group");
-    QTest::addColumn<QList<int>>("bars");
-
-    QTest::newRow("nothing planned") << RowsSetup([](Rows &) {}) << "Alpha" << QList<int>({3, 0, 0});
-    QTest::newRow("planned, not tested") << RowsSetup([](Rows &rows) {
-        rows.test("emulation-plan--one", "testing-guideline--1");
-        rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
-    }) << "Alpha" << QList<int>({3, 1, 0});
-    QTest::newRow("no bar at zero") << RowsSetup([](Rows &rows) {
-        rows.test("emulation-plan--one", "testing-guideline--1", "true");
-        rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
-        rows.link("testing-guideline--1", "attack-pattern--9", "T1999");
-    }) << "Alpha" << QList<int>({3, 2, 2});
-    QTest::newRow("group without techniques") << RowsSetup([](Rows &rows) {
-        rows.group("intrusion-set--empty", "Empty");
-    }) << "Empty" << QList<int>({0, 0, 0});
-    QTest::newRow("a bar cut off at the top") << RowsSetup([](Rows &rows) {
-        rows.group("intrusion-set--big", "Big");
-        rows.test("emulation-plan--one", "testing-guideline--1");
-        for (int i = 0; i < 120; ++i) {
-            const QString id = QStringLiteral("attack-pattern--big-%1").arg(i);
-            const QString number = QStringLiteral("T%1").arg(2000 + i);
-            rows.technique(id, QStringLiteral("Technique %1").arg(2000 + i), number);
-            rows.uses("intrusion-set--big", id);
-            if (i < 60)
-                rows.link("testing-guideline--1", id, number);
-        }
-    }) << "Big" << QList<int>({120, 60, 0});
-}
-
-void TestCoverage::valuesWrittenAboveTheBars()
-{
-    QFETCH(RowsSetup, setup);
-    QFETCH(QString, group);
-    QFETCH(QList<int>, bars);
-
-    Fixture fixture(Fixture::Place::BesideProgram);
-    Rows rows(fixture);
-    rows.standard();
-    rows.plan("emulation-plan--empty", "Plan Empty");
-    setup(rows);
-
-    testsupport::ScriptedPlatform platform;
-    Program program;
-    program.main->show();
-    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(
-        program.control<QWidget>("TabSheetCoverage"));
-    QVERIFY(QTest::qWaitForWindowExposed(program.main.get()));
-    program.chooseGroup(group);
-    program.choosePlan("Plan One");
-    QCOMPARE(program.bars(), bars);
-    program.verifyValuesAboveBars(bars);
-    if (QTest::currentTestFailed())
-        return;
-
-    // Recomputed for a plan without tests, the values follow.
-    program.choosePlan("Plan Empty");
-    const QList<int> emptyPlan{bars[0], 0, 0};
-    QCOMPARE(program.bars(), emptyPlan);
-    program.verifyValuesAboveBars(emptyPlan);
-    if (QTest::currentTestFailed())
-        return;
-
-    // And when the window changes size.
-    program.main->resize(program.main->size() + QSize(120, 90));
-    program.verifyValuesAboveBars(emptyPlan);
 }
 
 void TestCoverage::planListIsAsAtStartUp()
