@@ -149,6 +149,13 @@ void typeText(QWidget *widget, const QString &text)
     }
 }
 
+// Replaces the whole text of an edit or memo by typing.
+void retype(QWidget *widget, const QString &text)
+{
+    QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+    typeText(widget, text);
+}
+
 void click(QWidget *widget)
 {
     QVERIFY2(widget->isVisible(), qPrintable(widget->objectName()));
@@ -1080,6 +1087,53 @@ private slots:
         QCOMPARE(fx->count("testing_guideline_tags", "id IN ('db-key--T1', 'db-key--T2')"), 0);
         QCOMPARE(fx->count("testing_guideline_tags", "id LIKE 'db-key--%' AND length(id) = 44"), 2);
         QCOMPARE(fx->count("testing_guideline"), 3);
+    }
+
+    // Every stored column of a test gets the value of its own control, and
+    // opening the test again shows each value in its own control.
+    void everyColumnHoldsItsOwnControlsValue()
+    {
+        sp->colors.push_back(QColor(0x12, 0x34, 0x56));
+        auto form = openEdit(ExistingTest, QStringLiteral("Existing test"), PlanB);
+        auto &ui = *form->ui;
+        retype(ui.RzEditName, QStringLiteral("name 1"));
+        chooseItem(ui.RzComboBoxFrameworks, ui.RzComboBoxFrameworks->count() - 1);
+        typeText(ui.RzEditCustomFramework, QStringLiteral("framework 2"));
+        retype(ui.RzMemoDescription, QStringLiteral("description 3"));
+        retype(ui.RzMemoImplementation, QStringLiteral("implementation 4"));
+        ui.RzPageControlMain->setCurrentWidget(ui.TabSheetTesting);
+        retype(ui.RzMemoTestResults, QStringLiteral("result 5"));
+        retype(ui.RzMemoDetectedIOC, QStringLiteral("detected ioc 6"));
+        retype(ui.RzMemoLessonsLearned, QStringLiteral("lessons 7"));
+        clickCheckBox(ui.CheckBoxTestCompleted); // stored "true": now unchecked
+        clickCheckBox(ui.CheckBoxRevoked);       // stored "TRUE": now checked
+        ui.scColorButton->findChild<QAction *>(QStringLiteral("ColorButtonMoreColors"))->trigger();
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+
+        const QStringList expected{PlanB,       ExistingTest,       "name 1",         "description 3",
+                                   "framework 2", "implementation 4", "result 5",       "detected ioc 6",
+                                   "lessons 7", "true",             "false",          "7",
+                                   "#123456"};
+        const QStringList columns{"fk_emulation_plan_id", "id",      "name",           "description",
+                                  "framework",            "implementation", "result", "detected_ioc",
+                                  "lessons_learned",      "revoked", "test_completed", "order_no",
+                                  "marked_color"};
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            QCOMPARE(column(ExistingTest, columns[i]), expected[i]);
+
+        auto again = openEdit(ExistingTest, column(ExistingTest, "name"), PlanB);
+        auto &shown = *again->ui;
+        QCOMPARE(shown.RzEditName->text(), QStringLiteral("name 1"));
+        QCOMPARE(shown.RzComboBoxFrameworks->currentText(), QStringLiteral("framework 2"));
+        QCOMPARE(shown.RzMemoDescription->toPlainText(), QStringLiteral("description 3"));
+        QCOMPARE(shown.RzMemoImplementation->toPlainText(), QStringLiteral("implementation 4"));
+        QCOMPARE(shown.RzMemoTestResults->toPlainText(), QStringLiteral("result 5"));
+        QCOMPARE(shown.RzMemoDetectedIOC->toPlainText(), QStringLiteral("detected ioc 6"));
+        QCOMPARE(shown.RzMemoLessonsLearned->toPlainText(), QStringLiteral("lessons 7"));
+        QVERIFY(shown.CheckBoxRevoked->isChecked());
+        QVERIFY(!shown.CheckBoxTestCompleted->isChecked());
+        QCOMPARE(shown.scColorButton->color(), QColor(0x12, 0x34, 0x56));
     }
 
     void colourChosenOnTheButtonIsStored()
