@@ -27,6 +27,7 @@
 
 using testsupport::Fixture;
 using testsupport::ScriptedPlatform;
+using Counts = QMap<QString, int>; // tactic -> checked rows
 
 namespace {
 
@@ -336,6 +337,37 @@ private:
         return numbers;
     }
 
+    // fk_attack_id=fk_attack_external_id of a test's links, sorted.
+    QStringList linkPairs(const QString &testId)
+    {
+        store::Query q(QStringLiteral("SELECT fk_attack_id || '=' || fk_attack_external_id FROM "
+                                      "testing_guideline_technique WHERE fk_testing_guideline_id IS :ID "
+                                      "ORDER BY 1"),
+                       &fx->connection());
+        q.bind(0, testId);
+        q.open();
+        QStringList pairs;
+        for (int r = 0; r < q.rowCount(); ++r)
+            pairs.append(q.value(r, 0));
+        return pairs;
+    }
+
+    // The list of the chosen techniques that no tactic list offers, its tab
+    // (the last) clicked when the window is shown.
+    static CheckListBox *otherList(TAddTestingGuidelineForm &form)
+    {
+        MultiRowTabWidget *tabs = form.ui->RzPageControlTechniques;
+        const int index = tabs->count() - 1;
+        if (form.isVisible()) {
+            form.ui->RzPageControlMain->setCurrentWidget(form.ui->TabSheetDefinition);
+            QTest::mouseClick(tabs->tabButton(index), Qt::LeftButton);
+        }
+        auto *list = form.findChild<CheckListBox *>(QStringLiteral("CheckListBoxOtherTechniques"));
+        if (!list || tabs->widget(index)->findChild<CheckListBox *>() != list)
+            qFatal("no list of the other techniques on the last tab");
+        return list;
+    }
+
     QString newTestId()
     {
         return fx->scalar(QStringLiteral("SELECT id FROM testing_guideline WHERE id NOT IN "
@@ -525,12 +557,6 @@ private slots:
                                      << "'$' is not a valid integer value";
         QTest::newRow("bad colour") << "UPDATE testing_guideline SET marked_color = '#GGGGGG' WHERE id = 'testing-guideline--EXISTING'"
                                     << "'$GGGGGG' is not a valid integer value";
-        QTest::newRow("link with an old number")
-            << "UPDATE testing_guideline_technique SET fk_attack_external_id = 'T9000' WHERE id = 'db-key--L2'"
-            << "Item not found";
-        QTest::newRow("link to a technique of no tactic")
-            << "INSERT INTO testing_guideline_technique VALUES ('testing-guideline--EXISTING', 'attack-pattern--hidden', 'T1888', 'db-key--L3')"
-            << "Item not found";
     }
 
     void openingFails()
@@ -545,6 +571,66 @@ private slots:
         });
         QCOMPARE(sp->errors, QStringList{error});
         QVERIFY(!form->isVisible());
+    }
+
+    // A stored link that no tactic list offers opens chosen, in a list of its
+    // own after the tactics; an untouched save stores it again, and once
+    // unchecked it is gone. The offered links are chosen as ever.
+    void linksNoListOffersAreKept_data()
+    {
+        QTest::addColumn<QString>("sql");            // makes the link of the existing test
+        QTest::addColumn<QString>("row");            // its row in the list of its own
+        QTest::addColumn<QStringList>("linksAfter"); // once it is unchecked
+        QTest::addColumn<Counts>("counts");
+        const Counts both{{"initial-access", 1}, {"persistence", 1}, {"privilege-escalation", 1},
+                                      {"defense-evasion", 1}, {"credential-access", 1}};
+        QTest::newRow("technique of no tactic")
+            << "INSERT INTO testing_guideline_technique VALUES ('testing-guideline--EXISTING', "
+               "'attack-pattern--hidden', 'T1888', 'db-key--L3')"
+            << "Hidden Technique (T1888)"
+            << QStringList{"attack-pattern--dump=T1003", "attack-pattern--valid=T1078"} << both;
+        QTest::newRow("technique number no longer current")
+            << "UPDATE testing_guideline_technique SET fk_attack_external_id = 'T9000' WHERE id = 'db-key--L2'"
+            << "Credential Dumping (T9000)" << QStringList{"attack-pattern--valid=T1078"}
+            << Counts{{"initial-access", 1}, {"persistence", 1}, {"privilege-escalation", 1},
+                                  {"defense-evasion", 1}};
+        QTest::newRow("technique gone from the knowledge base")
+            << "INSERT INTO testing_guideline_technique VALUES ('testing-guideline--EXISTING', "
+               "'attack-pattern--gone', 'T1234', 'db-key--L3')"
+            << "T1234" << QStringList{"attack-pattern--dump=T1003", "attack-pattern--valid=T1078"} << both;
+    }
+
+    void linksNoListOffersAreKept()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, row);
+        QFETCH(QStringList, linksAfter);
+        QFETCH(Counts, counts);
+        fx->exec(sql);
+        const QStringList stored = linkPairs(ExistingTest);
+
+        auto form = openEdit();
+        QVERIFY(sp->errors.isEmpty());
+        QCOMPARE(tabCaptions(*form), captionsWith(counts) << QStringLiteral("other (1)"));
+        QCOMPARE(rows(otherList(*form)), QStringList{"[x] " + row});
+        // The platform filter leaves it alone.
+        clickCheckBox(form->ui->CheckBoxWindows);
+        QCOMPARE(rows(otherList(*form)), QStringList{"[x] " + row});
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(linkPairs(ExistingTest), stored);
+
+        auto again = openEdit();
+        toggleRow(otherList(*again), row);
+        QCOMPARE(tabCaptions(*again).last(), QStringLiteral("other"));
+        pressOk(*again);
+        QVERIFY(!again->isVisible());
+        QCOMPARE(linkPairs(ExistingTest), linksAfter);
+
+        // With nothing left to keep there is no list of its own.
+        auto last = openEdit();
+        QCOMPARE(tabCaptions(*last).size(), KillChainPhaseNames.size());
+        QVERIFY(!last->findChild<CheckListBox *>(QStringLiteral("CheckListBoxOtherTechniques")));
     }
 
     void emptyKnowledgeBase()
@@ -891,13 +977,34 @@ private slots:
         form->InitializeMissingATTACKList(&none);
         QCOMPARE(tabCaptions(*form), KillChainPhaseNames);
 
+        // A text that names no technique at all cannot be linked.
         CheckListBox unknown;
         unknown.addCheckItem(QStringLiteral("Phishing (T1566)"), true);
-        unknown.addCheckItem(QStringLiteral("Hidden Technique (T1888)"), true);
+        unknown.addCheckItem(QStringLiteral("No Such Technique (T1777)"), true);
         auto other = makeForm();
         other->Setup(true, QString(), QString(), PlanA, QStringLiteral("Plan A"), 3);
         platform::guarded(nullptr, [&] { other->InitializeMissingATTACKList(&unknown); });
-        QCOMPARE(sp->errors, QStringList{"Item not found"});
+        QCOMPARE(sp->errors,
+                 QStringList{"The technique \"No Such Technique (T1777)\" is not in the knowledge base"});
+    }
+
+    // A handed-over technique that no tactic list offers is chosen in the
+    // list of its own, and the save links it.
+    void initializeMissingListKeepsTechniquesNoListOffers()
+    {
+        CheckListBox missing;
+        missing.addCheckItem(QStringLiteral("Hidden Technique (T1888)"), true);
+        missing.addCheckItem(QStringLiteral("Phishing (T1566)"), true);
+        auto form = makeForm();
+        form->Setup(true, QString(), QString(), PlanA, QStringLiteral("Plan A"), 3);
+        form->InitializeMissingATTACKList(&missing);
+        form->show();
+        QCOMPARE(tabCaptions(*form), captionsWith({{"initial-access", 1}}) << QStringLiteral("other (1)"));
+        QCOMPARE(rows(otherList(*form)), QStringList{"[x] Hidden Technique (T1888)"});
+        fillRequired(*form);
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(linkPairs(newTestId()), (QStringList{"attack-pattern--hidden=T1888", "attack-pattern--phishing=T1566"}));
     }
 
     // ---- validation -----------------------------------------------------------------
