@@ -251,6 +251,29 @@ void confirmEditor(QDialog &editor, const QString &name)
     QTest::mouseClick(ok, Qt::LeftButton);
 }
 
+// Chooses the group and the plan in the coverage view, checks the texts in
+// its third list and adds a test for them, answering the editor as the user
+// does. Returns the checked rows of the editor's list of the chosen
+// techniques that no tactic list offers.
+QStringList addForCheckedTechniques(Program &program, testsupport::ScriptedPlatform &platform, const QString &group,
+                                    const QString &plan, const QStringList &texts, const QString &testName)
+{
+    program.main->show();
+    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(program.control<QWidget>("TabSheetCoverage"));
+    program.chooseGroup(group);
+    program.choosePlan(plan);
+    for (const QString &text : texts)
+        check(program.notInPlanList(), text);
+    QStringList shownOther;
+    platform.onModal([&](QDialog &editor) {
+        if (auto *other = editor.findChild<QListWidget *>(QStringLiteral("CheckListBoxOtherTechniques")))
+            shownOther = checkedTexts(other);
+        confirmEditor(editor, testName);
+    });
+    QTest::mouseClick(program.addButton(), Qt::LeftButton);
+    return shownOther;
+}
+
 using RowsSetup = std::function<void(Rows &)>;
 
 } // namespace
@@ -863,22 +886,9 @@ void TestCoverage::addWithTechniqueTheEditorLacks()
 
     testsupport::ScriptedPlatform platform;
     Program program;
-    program.main->show();
-    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(
-        program.control<QWidget>("TabSheetCoverage"));
-    program.chooseGroup("Alpha");
-    program.choosePlan("Plan One");
-    check(program.notInPlanList(), "Spearphishing (T1566)");
-    check(program.notInPlanList(), "Untacticed (T1444)");
-    QStringList shownOther;
-    platform.onModal([&](QDialog &editor) {
-        // The technique no tactic list offers is chosen in a list of its own.
-        auto *other = editor.findChild<QListWidget *>(QStringLiteral("CheckListBoxOtherTechniques"));
-        QVERIFY(other);
-        shownOther = checkedTexts(other);
-        confirmEditor(editor, "Both techniques");
-    });
-    QTest::mouseClick(program.addButton(), Qt::LeftButton);
+    const QStringList shownOther = addForCheckedTechniques(program, platform, "Alpha", "Plan One",
+                                                           {"Spearphishing (T1566)", "Untacticed (T1444)"},
+                                                           "Both techniques");
 
     QVERIFY(platform.errors.isEmpty());
     QVERIFY(platform.messages.isEmpty());
@@ -989,23 +999,26 @@ void TestCoverage::realGroupTechniquesOutsideTheTacticLists()
                     "INSERT INTO testing_guideline (fk_emulation_plan_id, id, name, framework, order_no, marked_color)"
                     " VALUES ('emulation-plan--real', 'testing-guideline--unlinked', 'unlinked', 'MITRE', '1',"
                     " '#A6CAF0');");
-    store::Query outsideQuery(
-        QStringLiteral("SELECT o.name || ' (' || r.external_id || ')' FROM sdos_object o"
+    // APT28's techniques, those of the editor's tactics last.
+    store::Query techniques(
+        QStringLiteral("SELECT o.name || ' (' || r.external_id || ')', o.id IN (SELECT fk_object_id FROM"
+                       "  kill_chain_phases WHERE phase_name IN ('initial-access', 'execution', 'persistence',"
+                       "  'privilege-escalation', 'defense-evasion', 'credential-access', 'discovery',"
+                       "  'lateral-movement', 'collection', 'exfiltration', 'command-and-control')) AS offered"
+                       " FROM sdos_object o"
                        " JOIN external_references r ON r.fk_object_id = o.id AND r.source_name = 'mitre-attack'"
                        " WHERE o.type = 'attack-pattern' AND r.external_id IS NOT NULL AND o.id IN"
                        " (SELECT target_ref FROM relationship WHERE source_ref ="
                        "  (SELECT id FROM sdos_object WHERE type = 'intrusion-set' AND name = 'APT28'))"
-                       " AND o.id NOT IN (SELECT fk_object_id FROM kill_chain_phases WHERE phase_name IN"
-                       "  ('initial-access', 'execution', 'persistence', 'privilege-escalation', 'defense-evasion',"
-                       "   'credential-access', 'discovery', 'lateral-movement', 'collection', 'exfiltration',"
-                       "   'command-and-control'))"
-                       " ORDER BY 1;"),
+                       " ORDER BY offered, 1;"),
         &connection);
-    outsideQuery.open();
+    techniques.open();
     QStringList outside;
-    for (int r = 0; r < outsideQuery.rowCount(); ++r)
-        outside << outsideQuery.value(r, 0);
-    QVERIFY2(outside.size() > 3, qPrintable(outside.join(", ")));
+    for (int r = 0; r < techniques.rowCount() && techniques.value(r, 1) == "0"; ++r)
+        outside << techniques.value(r, 0);
+    QVERIFY2(outside.size() > 3 && outside.size() < techniques.rowCount(), qPrintable(outside.join(", ")));
+    // Besides those, one technique the lists offer.
+    const QStringList handedOver = QStringList(outside) << techniques.value(techniques.rowCount() - 1, 0);
     const auto links = [&connection] {
         store::Query q(QStringLiteral("SELECT fk_attack_id || '=' || fk_attack_external_id FROM"
                                       " testing_guideline_technique ORDER BY 1;"),
@@ -1019,23 +1032,8 @@ void TestCoverage::realGroupTechniquesOutsideTheTacticLists()
 
     testsupport::ScriptedPlatform platform;
     Program program;
-    program.main->show();
-    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(
-        program.control<QWidget>("TabSheetCoverage"));
-    program.chooseGroup("APT28");
-    program.choosePlan("Real Plan");
-    QStringList handedOver = outside;
-    handedOver << program.notInPlanList()->item(0)->text(); // and one the lists offer
-    for (const QString &text : std::as_const(handedOver))
-        check(program.notInPlanList(), text);
-    QStringList shownOther;
-    platform.onModal([&](QDialog &editor) {
-        auto *other = editor.findChild<QListWidget *>(QStringLiteral("CheckListBoxOtherTechniques"));
-        QVERIFY(other);
-        shownOther = checkedTexts(other);
-        confirmEditor(editor, "APT28 outside the lists");
-    });
-    QTest::mouseClick(program.addButton(), Qt::LeftButton);
+    QStringList shownOther =
+        addForCheckedTechniques(program, platform, "APT28", "Real Plan", handedOver, "APT28 outside the lists");
     QVERIFY2(platform.errors.isEmpty(), qPrintable(platform.errors.join('\n')));
     QVERIFY(platform.messages.isEmpty());
     shownOther.sort();
