@@ -8,6 +8,7 @@
 #include "store/statements/AddTestingGuidelineUnit.h"
 #include "widgets/CenteringPanel.h"
 #include "widgets/CheckListBox.h"
+#include "widgets/Memo.h"
 
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -51,16 +52,6 @@ QString TrimText(const QString &text)
 bool IsBlank(const QString &text)
 {
     return TrimText(text).isEmpty();
-}
-
-// A memo's text exactly as typed, lines joined by "\n" (Shift+Return breaks
-// a line like Return).
-QString MemoText(const QPlainTextEdit *memo)
-{
-    QString text = memo->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return text;
 }
 
 void MarkInvalid(QLabel *label)
@@ -847,11 +838,11 @@ void TAddTestingGuidelineForm::FormCloseQuery(bool &CanClose)
         framework = ui->RzComboBoxFrameworks->itemText(chosen);
     }
 
-    if (IsBlank(MemoText(ui->RzMemoDescription))) {
+    if (IsBlank(ui->RzMemoDescription->text())) {
         MarkInvalid(ui->RzLabelDescription);
         valid = false;
     }
-    if (IsBlank(MemoText(ui->RzMemoImplementation))) {
+    if (IsBlank(ui->RzMemoImplementation->text())) {
         MarkInvalid(ui->RzLabelImplementation);
         valid = false;
     }
@@ -899,12 +890,12 @@ void TAddTestingGuidelineForm::Save(const QMap<QString, QString> &ListOfTechniqu
     insert.bind(QStringLiteral("fk_emulation_plan_id"), FTestingPlanID);
     insert.bind(QStringLiteral("id"), id);
     insert.bind(QStringLiteral("name"), ui->RzEditName->text());
-    insert.bind(QStringLiteral("description"), MemoText(ui->RzMemoDescription));
+    insert.bind(QStringLiteral("description"), ui->RzMemoDescription->text());
     insert.bind(QStringLiteral("framework"), framework);
-    insert.bind(QStringLiteral("implementation"), MemoText(ui->RzMemoImplementation));
-    insert.bind(QStringLiteral("result"), MemoText(ui->RzMemoTestResults));
-    insert.bind(QStringLiteral("detected_ioc"), MemoText(ui->RzMemoDetectedIOC));
-    insert.bind(QStringLiteral("lessons_learned"), MemoText(ui->RzMemoLessonsLearned));
+    insert.bind(QStringLiteral("implementation"), ui->RzMemoImplementation->text());
+    insert.bind(QStringLiteral("result"), ui->RzMemoTestResults->text());
+    insert.bind(QStringLiteral("detected_ioc"), ui->RzMemoDetectedIOC->text());
+    insert.bind(QStringLiteral("lessons_learned"), ui->RzMemoLessonsLearned->text());
     insert.bind(QStringLiteral("revoked"), revoked);
     insert.bind(QStringLiteral("test_completed"), tested);
     insert.bind(QStringLiteral("order_no"), FOrderNo);

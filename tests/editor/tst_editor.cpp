@@ -4,7 +4,9 @@
 #include "platform/Platform.h"
 #include "store/Values.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/MemoTexts.h"
 #include "tests/support/ScriptedPlatform.h"
+#include "tests/support/Typing.h"
 #include "widgets/CheckListBox.h"
 #include "widgets/ColorButton.h"
 #include "widgets/ColorPicker.h"
@@ -27,6 +29,8 @@
 
 using testsupport::Fixture;
 using testsupport::ScriptedPlatform;
+using testsupport::retype;
+using testsupport::typeText;
 using Counts = QMap<QString, int>; // tactic -> checked rows
 
 namespace {
@@ -35,6 +39,7 @@ const QString ExistingTest = QStringLiteral("testing-guideline--EXISTING");
 const QString PlanA = QStringLiteral("emulation-plan--A");
 const QString PlanB = QStringLiteral("emulation-plan--B");
 const QString Message = QStringLiteral("Complete the \"highlighted\" required field(s)");
+const char *const MemoColumns[] = {"description", "implementation", "result", "detected_ioc", "lessons_learned"};
 
 // A small knowledge base: techniques under one and under several tactics,
 // every platform mix, a group, a tool and a malware sharing one name,
@@ -132,29 +137,6 @@ INSERT INTO testing_guideline_tags (fk_testing_guideline_id, tag, tag_color, id)
 bool isRed(const QLabel *label)
 {
     return label->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
-}
-
-// Types text as key presses; "\n" as Return.
-void typeText(QWidget *widget, const QString &text)
-{
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            QTest::keyClick(widget, Qt::Key_Return);
-        if (!lines[i].isEmpty()) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, lines[i]);
-            QApplication::sendEvent(widget, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, lines[i]);
-            QApplication::sendEvent(widget, &release);
-        }
-    }
-}
-
-// Replaces the whole text of an edit or memo by typing.
-void retype(QWidget *widget, const QString &text)
-{
-    QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
-    typeText(widget, text);
 }
 
 void click(QWidget *widget)
@@ -324,32 +306,31 @@ private:
 
     void pressOk(TAddTestingGuidelineForm &form) { click(form.ui->RzButtonCreate); }
 
-    QStringList links(const QString &testId)
+    // The first column of every row of a query on a test's id.
+    QStringList values(const char *sql, const QString &testId)
     {
-        store::Query q(QStringLiteral("SELECT fk_attack_external_id FROM testing_guideline_technique "
-                                      "WHERE fk_testing_guideline_id IS :ID ORDER BY fk_attack_external_id"),
-                       &fx->connection());
+        store::Query q(QString::fromLatin1(sql), &fx->connection());
         q.bind(0, testId);
         q.open();
-        QStringList numbers;
+        QStringList result;
         for (int r = 0; r < q.rowCount(); ++r)
-            numbers.append(q.value(r, 0));
-        return numbers;
+            result.append(q.value(r, 0));
+        return result;
+    }
+
+    QStringList links(const QString &testId)
+    {
+        return values("SELECT fk_attack_external_id FROM testing_guideline_technique "
+                      "WHERE fk_testing_guideline_id IS :ID ORDER BY fk_attack_external_id",
+                      testId);
     }
 
     // fk_attack_id=fk_attack_external_id of a test's links, sorted.
     QStringList linkPairs(const QString &testId)
     {
-        store::Query q(QStringLiteral("SELECT fk_attack_id || '=' || fk_attack_external_id FROM "
-                                      "testing_guideline_technique WHERE fk_testing_guideline_id IS :ID "
-                                      "ORDER BY 1"),
-                       &fx->connection());
-        q.bind(0, testId);
-        q.open();
-        QStringList pairs;
-        for (int r = 0; r < q.rowCount(); ++r)
-            pairs.append(q.value(r, 0));
-        return pairs;
+        return values("SELECT fk_attack_id || '=' || fk_attack_external_id FROM testing_guideline_technique "
+                      "WHERE fk_testing_guideline_id IS :ID ORDER BY 1",
+                      testId);
     }
 
     // The list of the chosen techniques that no tactic list offers, its tab
@@ -1117,8 +1098,8 @@ private slots:
         typeText(form->ui->RzMemoImplementation, "i");
         pressOk(*form);
         QVERIFY(!form->isVisible());
-        QCOMPARE(column(newTestId(), "description"), QStringLiteral("first\nsecond"));
-        QCOMPARE(column(newTestId(), "implementation"), QStringLiteral("\ni"));
+        QCOMPARE(column(newTestId(), "description"), QStringLiteral("first\r\nsecond"));
+        QCOMPARE(column(newTestId(), "implementation"), QStringLiteral("\r\ni"));
     }
 
     void textsAreStoredAsTyped_data()
@@ -1149,11 +1130,54 @@ private slots:
 
         const QString id = newTestId();
         QCOMPARE(column(id, "name"), text);
-        QCOMPARE(column(id, "description"), text + "\nsecond line ");
+        QCOMPARE(column(id, "description"), text + "\r\nsecond line ");
         QCOMPARE(column(id, "implementation"), text);
         QCOMPARE(column(id, "framework"), TrimmedLikeTheEditor(text));
         QCOMPARE(tags(id), QStringList{text + "|#000000"});
         QCOMPARE(fx->count("testing_guideline"), 4);
+    }
+
+    // Line breaks of the five memos are stored as CR LF; nothing else of a
+    // memo's text changes, whether it was opened and saved untouched or typed.
+    void memoTextsOpenedAndSavedUntouched_data() { testsupport::addMemoTextRows(); }
+
+    void memoTextsOpenedAndSavedUntouched()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, saved);
+        store::Query set(QStringLiteral("UPDATE testing_guideline SET description = :T, implementation = :T, "
+                                        "result = :T, detected_ioc = :T, lessons_learned = :T WHERE id IS :ID"),
+                         &fx->connection());
+        set.bind("T", stored);
+        set.bind("ID", ExistingTest);
+        set.execSQL();
+        auto form = openEdit();
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+        for (const char *memo : MemoColumns)
+            QCOMPARE(column(ExistingTest, memo), saved);
+    }
+
+    void memoTextsTyped_data() { testsupport::addMemoTextRows(); }
+
+    void memoTextsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        auto form = openEdit();
+        auto &ui = *form->ui;
+        for (QWidget *memo : {static_cast<QWidget *>(ui.RzMemoDescription), static_cast<QWidget *>(ui.RzMemoImplementation),
+                              static_cast<QWidget *>(ui.RzMemoTestResults), static_cast<QWidget *>(ui.RzMemoDetectedIOC),
+                              static_cast<QWidget *>(ui.RzMemoLessonsLearned)}) {
+            ui.RzPageControlMain->setCurrentWidget(memo == ui.RzMemoDescription || memo == ui.RzMemoImplementation
+                                                       ? ui.TabSheetDefinition
+                                                       : ui.TabSheetTesting);
+            retype(memo, typed);
+        }
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+        for (const char *memo : MemoColumns)
+            QCOMPARE(column(ExistingTest, memo), saved);
     }
 
     static QString TrimmedLikeTheEditor(const QString &text)
