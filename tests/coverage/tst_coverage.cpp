@@ -1,4 +1,5 @@
 #include "planner/AboutUnit.h"
+#include "planner/KorvaneData.h"
 #include "planner/MainUnit.h"
 #include "planner/SharedResourcesUnit.h"
 #include "store/Query.h"
@@ -326,6 +327,29 @@ void confirmEditor(QDialog &editor, const QString &name)
     QTest::mouseClick(ok, Qt::LeftButton);
 }
 
+// Chooses the group and the plan in the coverage view, checks the texts in
+// its third list and adds a test for them, answering the editor as the user
+// does. Returns the checked rows of the editor's list of the chosen
+// techniques that no tactic list offers.
+QStringList addForCheckedTechniques(Program &program, testsupport::ScriptedPlatform &platform, const QString &group,
+                                    const QString &plan, const QStringList &texts, const QString &testName)
+{
+    program.main->show();
+    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(program.control<QWidget>("TabSheetCoverage"));
+    program.chooseGroup(group);
+    program.choosePlan(plan);
+    for (const QString &text : texts)
+        check(program.notInPlanList(), text);
+    QStringList shownOther;
+    platform.onModal([&](QDialog &editor) {
+        if (auto *other = editor.findChild<QListWidget *>(QStringLiteral("CheckListBoxOtherTechniques")))
+            shownOther = checkedTexts(other);
+        confirmEditor(editor, testName);
+    });
+    QTest::mouseClick(program.addButton(), Qt::LeftButton);
+    return shownOther;
+}
+
 using RowsSetup = std::function<void(Rows &)>;
 
 } // namespace
@@ -353,6 +377,7 @@ private slots:
     void addWithNothingCheckedWritesNothing();
     void addWithTechniqueTheEditorLacks();
     void realGroupAgainstPlan();
+    void realGroupTechniquesOutsideTheTacticLists();
 };
 
 void TestCoverage::startUpFillsDropDowns()
@@ -952,37 +977,40 @@ void TestCoverage::addWithTechniqueTheEditorLacks()
     // A technique under none of the editor's tactics.
     rows.technique("attack-pattern--4", "Untacticed", "T1444", QString());
     rows.uses("intrusion-set--alpha", "attack-pattern--4");
+    rows.test("emulation-plan--one", "testing-guideline--unlinked"); // a framework to choose
 
     testsupport::ScriptedPlatform platform;
     Program program;
-    program.main->show();
-    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(
-        program.control<QWidget>("TabSheetCoverage"));
-    program.chooseGroup("Alpha");
-    program.choosePlan("Plan One");
-    check(program.notInPlanList(), "Spearphishing (T1566)");
-    check(program.notInPlanList(), "Untacticed (T1444)");
-    platform.onModal([&](QDialog &editor) { confirmEditor(editor, "Never shown"); });
-    QTest::mouseClick(program.addButton(), Qt::LeftButton);
+    const QStringList shownOther = addForCheckedTechniques(program, platform, "Alpha", "Plan One",
+                                                           {"Spearphishing (T1566)", "Untacticed (T1444)"},
+                                                           "Both techniques");
 
-    QCOMPARE(platform.errors, QStringList({"Item not found"}));
-    QVERIFY(platform.modalDialogs.isEmpty());
-    QCOMPARE(fixture.count("testing_guideline"), 0);
-    QCOMPARE(fixture.count("testing_guideline_technique"), 0);
-    // The view is not recomputed: the marks stay.
-    QCOMPARE(checkedTexts(program.notInPlanList()), QStringList({"Spearphishing (T1566)", "Untacticed (T1444)"}));
-    QVERIFY(program.addButton()->isEnabled());
-    // No editor is left behind.
-    QVERIFY(program.main->findChildren<QDialog *>(QStringLiteral("TAddTestingGuidelineForm")).isEmpty());
+    QVERIFY(platform.errors.isEmpty());
+    QVERIFY(platform.messages.isEmpty());
+    QCOMPARE(platform.modalDialogs, QStringList({"TAddTestingGuidelineForm"}));
+    QCOMPARE(shownOther, QStringList({"Untacticed (T1444)"}));
+    QCOMPARE(fixture.scalar("SELECT group_concat(fk_attack_id || '=' || fk_attack_external_id, ' ') FROM"
+                            " (SELECT * FROM testing_guideline_technique ORDER BY fk_attack_id);"),
+             QString("attack-pattern--2=T1566 attack-pattern--4=T1444"));
+    // The view is recomputed: both left the third list.
+    QCOMPARE(texts(program.notInPlanList()), QStringList({"Command Shell (T1059)", "Credential Dumping (T1003)"}));
 }
 
-void TestCoverage::realGroupAgainstPlan()
+// The knowledge base built from the shared data, as the program's database.
+void installRealKnowledgeBase()
 {
     const QString knowledgeBase = testsupport::realKnowledgeBasePath();
     QVERIFY2(QFile::exists(knowledgeBase), qPrintable("the knowledge base is missing: " + knowledgeBase));
     testsupport::removeProgramDatabase();
     QVERIFY(QFile::copy(knowledgeBase, testsupport::programDatabasePath()));
     QFile(testsupport::programDatabasePath()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void TestCoverage::realGroupAgainstPlan()
+{
+    installRealKnowledgeBase();
+    if (QTest::currentTestFailed())
+        return;
 
     // APT29 and half of its techniques (every other, by technique number) in a plan.
     store::Connection connection;
@@ -1049,6 +1077,86 @@ void TestCoverage::realGroupAgainstPlan()
     const auto name = [](const QString &text) { return text.left(text.lastIndexOf(" (")); };
     for (int i = 1; i < total.size(); ++i)
         QVERIFY2(name(total[i - 1]) <= name(total[i]), qPrintable(total[i - 1] + " / " + total[i]));
+}
+
+// On the shipped knowledge base APT28 leads to techniques of tactics the
+// test editor has no list for. Handed over from here they are stored, and the
+// test opens again from the diagram and is stored again with the same links.
+void TestCoverage::realGroupTechniquesOutsideTheTacticLists()
+{
+    installRealKnowledgeBase();
+    if (QTest::currentTestFailed())
+        return;
+    store::Connection connection;
+    connection.open(testsupport::programDatabasePath());
+    connection.exec("INSERT INTO emulation_plan (id, name, marked_color)"
+                    " VALUES ('emulation-plan--real', 'Real Plan', '#C0DCC0');"
+                    "INSERT INTO testing_guideline (fk_emulation_plan_id, id, name, framework, order_no, marked_color)"
+                    " VALUES ('emulation-plan--real', 'testing-guideline--unlinked', 'unlinked', 'MITRE', '1',"
+                    " '#A6CAF0');");
+    // APT28's techniques, those of the editor's tactics last.
+    store::Query techniques(
+        QStringLiteral("SELECT o.name || ' (' || r.external_id || ')', o.id IN (SELECT fk_object_id FROM"
+                       "  kill_chain_phases WHERE phase_name IN ('initial-access', 'execution', 'persistence',"
+                       "  'privilege-escalation', 'defense-evasion', 'credential-access', 'discovery',"
+                       "  'lateral-movement', 'collection', 'exfiltration', 'command-and-control')) AS offered"
+                       " FROM sdos_object o"
+                       " JOIN external_references r ON r.fk_object_id = o.id AND r.source_name = 'mitre-attack'"
+                       " WHERE o.type = 'attack-pattern' AND r.external_id IS NOT NULL AND o.id IN"
+                       " (SELECT target_ref FROM relationship WHERE source_ref ="
+                       "  (SELECT id FROM sdos_object WHERE type = 'intrusion-set' AND name = 'APT28'))"
+                       " ORDER BY offered, 1;"),
+        &connection);
+    techniques.open();
+    QStringList outside;
+    for (int r = 0; r < techniques.rowCount() && techniques.value(r, 1) == "0"; ++r)
+        outside << techniques.value(r, 0);
+    QVERIFY2(outside.size() > 3 && outside.size() < techniques.rowCount(), qPrintable(outside.join(", ")));
+    // Besides those, one technique the lists offer.
+    const QStringList handedOver = QStringList(outside) << techniques.value(techniques.rowCount() - 1, 0);
+    const auto links = [&connection] {
+        store::Query q(QStringLiteral("SELECT fk_attack_id || '=' || fk_attack_external_id FROM"
+                                      " testing_guideline_technique ORDER BY 1;"),
+                       &connection);
+        q.open();
+        QStringList pairs;
+        for (int r = 0; r < q.rowCount(); ++r)
+            pairs << q.value(r, 0);
+        return pairs;
+    };
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    QStringList shownOther =
+        addForCheckedTechniques(program, platform, "APT28", "Real Plan", handedOver, "APT28 outside the lists");
+    QVERIFY2(platform.errors.isEmpty(), qPrintable(platform.errors.join('\n')));
+    QVERIFY(platform.messages.isEmpty());
+    shownOther.sort();
+    QCOMPARE(shownOther, outside);
+    const QStringList stored = links();
+    QCOMPARE(stored.size(), handedOver.size());
+
+    // Reopened from the diagram and stored again as it stands.
+    MainFormTestAccess::loadInPlanner(*program.main, "emulation-plan--real");
+    program.control<QTabWidget>("RzPageControlViews")->setCurrentIndex(0);
+    auto *diagram = program.control<OrgChart>("PlanDiagram");
+    store::Query added(QStringLiteral("SELECT id FROM testing_guideline WHERE name = 'APT28 outside the lists';"),
+                       &connection);
+    added.open();
+    OrgChartNode *testNode = nullptr;
+    for (int i = 0; i < diagram->count() && !testNode; ++i) {
+        const auto *data = static_cast<const TKorvaneData *>(diagram->nodeAtIndex(i)->data());
+        if (data && data->ID == added.field("id"))
+            testNode = diagram->nodeAtIndex(i);
+    }
+    QVERIFY(testNode);
+    platform.onModal([](QDialog &editor) {
+        QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("RzButtonCreate")), Qt::LeftButton);
+    });
+    QTest::mouseDClick(diagram->viewport(), Qt::LeftButton, {}, diagram->visualRect(testNode).center());
+    QVERIFY2(platform.errors.isEmpty(), qPrintable(platform.errors.join('\n')));
+    QCOMPARE(platform.modalDialogs, QStringList({"TAddTestingGuidelineForm", "TAddTestingGuidelineForm"}));
+    QCOMPARE(links(), stored);
 }
 
 QTEST_MAIN(TestCoverage)
