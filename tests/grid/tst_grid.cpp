@@ -245,6 +245,13 @@ struct Workbook
             sheet.readNext();
             if (sheet.isStartElement() && sheet.name() == QLatin1String("row")) {
                 rows.append(QList<XlsxCell>());
+                // A row without a height of its own has the sheet's default.
+                const auto attrs = sheet.attributes();
+                heights.append(attrs.value(QLatin1String("customHeight")) == QLatin1String("1")
+                                   ? attrs.value(QLatin1String("ht")).toDouble()
+                                   : defaultHeight);
+            } else if (sheet.isStartElement() && sheet.name() == QLatin1String("sheetFormatPr")) {
+                defaultHeight = sheet.attributes().value(QLatin1String("defaultRowHeight")).toDouble();
             } else if (sheet.isStartElement() && sheet.name() == QLatin1String("c")) {
                 const auto attrs = sheet.attributes();
                 const QString ref = attrs.value(QLatin1String("r")).toString();
@@ -288,6 +295,8 @@ struct Workbook
     bool valid = false;
     QStringList sharedStrings;
     QList<QList<XlsxCell>> rows;
+    QList<double> heights; // points, one per row
+    double defaultHeight = 0;
 };
 
 struct HtmlCell
@@ -411,6 +420,8 @@ private slots:
     void replacedExtensionAsksBeforeReplacing_data();
     void replacedExtensionAsksBeforeReplacing();
     void workbookReadBack();
+    void workbookRowsShowEveryLine_data();
+    void workbookRowsShowEveryLine();
     void pageReadBack();
     void failedExportKeepsExistingFile_data();
     void failedExportKeepsExistingFile();
@@ -899,6 +910,82 @@ void TestGrid::workbookReadBack()
     QVERIFY(!book.sharedStrings.contains(QStringLiteral("Description 1")));
     QVERIFY(!book.sharedStrings.contains(QStringLiteral("hidden tag")));
     QVERIFY(!book.sharedStrings.contains(testId(1)));
+}
+
+void TestGrid::workbookRowsShowEveryLine_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<int>("links");
+    QTest::addColumn<int>("tags");
+    QTest::addColumn<int>("fewestLines");
+    QTest::addColumn<int>("mostLines"); // 0: more than a row can hold
+    const auto linesOf = [](int n) {
+        QStringList lines;
+        for (int i = 1; i <= n; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        return lines.join(QStringLiteral("\r\n"));
+    };
+    QTest::newRow("one line") << "one line" << 1 << 1 << 1 << 1;
+    QTest::newRow("three techniques") << "one line" << 3 << 0 << 3 << 3;
+    QTest::newRow("four tags") << "one line" << 0 << 4 << 4 << 4;
+    QTest::newRow("description of six lines") << linesOf(6) << 1 << 0 << 6 << 6;
+    QTest::newRow("long description wraps in its column") << QString(60, QLatin1Char('w')).replace(QLatin1Char('w'), "word ")
+                                                          << 0 << 0 << 4 << 12;
+    QTest::newRow("the tallest cell decides") << linesOf(5) << 3 << 2 << 5 << 5;
+    QTest::newRow("more lines than a row holds") << linesOf(400) << 0 << 0 << 400 << 0;
+}
+
+void TestGrid::workbookRowsShowEveryLine()
+{
+    QFETCH(QString, description);
+    QFETCH(int, links);
+    QFETCH(int, tags);
+    QFETCH(int, fewestLines);
+    QFETCH(int, mostLines);
+    Fixture db(Fixture::Place::BesideProgram);
+    for (int t = 1; t <= 6; ++t)
+        insertTechnique(db, QStringLiteral("T100%1").arg(t));
+    insertTest(db, {.n = 1, .order = "1", .description = description});
+    insertTest(db, {.n = 2, .order = "2", .description = "one line"});
+    for (int t = 1; t <= links; ++t)
+        link(db, 1, QStringLiteral("T100%1").arg(t));
+    for (int t = 1; t <= tags; ++t)
+        tag(db, 1, QStringLiteral("tag %1").arg(t));
+    QTemporaryDir dir;
+    ScriptedPlatform platform;
+    Program p;
+    p.loadPlan();
+    p.options->toggle(4); // Tags shown
+
+    const QString path = dir.filePath(QStringLiteral("plan.xlsx"));
+    platform.answerSave(path);
+    p.click("BitBtnExportGridToExcel");
+    QVERIFY(platform.errors.isEmpty());
+    const Workbook book(path);
+    QVERIFY(book.valid);
+    QCOMPARE(book.heights.size(), 3);
+
+    // One line of the grid's font, in points.
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSize(8);
+    QImage points(1, 1, QImage::Format_RGB32);
+    points.setDotsPerMeterX(qRound(72 / 0.0254));
+    points.setDotsPerMeterY(qRound(72 / 0.0254));
+    const double line = QFontMetricsF(font, &points).lineSpacing();
+    QVERIFY(line > 5);
+
+    const double height = book.heights[1];
+    const QString shown = QStringLiteral("%1 pt, a line %2 pt").arg(height).arg(line);
+    if (mostLines == 0) {
+        QCOMPARE(height, 409.0); // the tallest row a workbook holds
+    } else {
+        QVERIFY2(height >= fewestLines * line, qPrintable(shown));
+        QVERIFY2(height <= (mostLines + 1) * line + 1 || height == book.defaultHeight, qPrintable(shown));
+    }
+    // Rows of one line, the captions included, keep the sheet's height.
+    QCOMPARE(book.heights[0], book.defaultHeight);
+    QCOMPARE(book.heights[2], book.defaultHeight);
+    QCOMPARE(book.defaultHeight, 15.0);
 }
 
 void TestGrid::pageReadBack()
