@@ -5,11 +5,14 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
+#include "widgets/AutoHeightRows.h"
 #include "widgets/CheckComboBox.h"
+#include "widgets/EmptyGridText.h"
 
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTableView>
@@ -414,6 +417,7 @@ private slots:
     void rowsAsTallAsTheirLines_data();
     void rowsAsTallAsTheirLines();
     void gridPaintsItsStyles();
+    void gridHelpersLeaveBeforeTheGrid();
 
     void exportFileNames_data();
     void exportFileNames();
@@ -755,6 +759,48 @@ void TestGrid::gridPaintsItsStyles()
     const QImage line = separator->grab().toImage();
     for (int x = 0; x < line.width(); ++x)
         QCOMPARE(line.pixelColor(x, line.height() / 2), QColor(0xFA, 0x80, 0x72));
+}
+
+// Records which of the watched objects are still there when the watched
+// widget is destroyed.
+struct DestructionWatch : QObject
+{
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Destroy) {
+            seen = true;
+            for (const QPointer<QObject> &o : watched)
+                if (o)
+                    left << QString::fromLatin1(o->metaObject()->className());
+        }
+        return false;
+    }
+    QList<QPointer<QObject>> watched;
+    QStringList left;
+    bool seen = false;
+};
+
+void TestGrid::gridHelpersLeaveBeforeTheGrid()
+{
+    Fixture db(Fixture::Place::BesideProgram);
+    insertTest(db, {.n = 1});
+    ScriptedPlatform platform;
+    auto p = std::make_unique<Program>();
+    p->showGrid();
+    p->loadPlan();
+
+    // The row heights and the empty text watch the grid's viewport; while the
+    // window is freed they must be gone before the grid is being destroyed
+    // (its viewport goes while the grid is already half destroyed).
+    DestructionWatch watch;
+    for (QObject *o : p->grid->findChildren<QObject *>())
+        if (qobject_cast<AutoHeightRows *>(o) || qobject_cast<EmptyGridText *>(o))
+            watch.watched << o;
+    QCOMPARE(watch.watched.size(), 2);
+    p->grid->viewport()->installEventFilter(&watch);
+    p.reset();
+    QVERIFY(watch.seen);
+    QCOMPARE(watch.left, QStringList());
 }
 
 void TestGrid::exportFileNames_data()
