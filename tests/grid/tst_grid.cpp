@@ -409,6 +409,8 @@ private slots:
     void techniqueAndTagTexts();
     void columnChoice_data();
     void columnChoice();
+    void columnChoiceInTheDropDown_data();
+    void columnChoiceInTheDropDown();
     void emptyGridText_data();
     void emptyGridText();
     void refreshButton_data();
@@ -588,6 +590,82 @@ void TestGrid::columnChoice()
     // The choice outlasts a reload.
     p.click("BitBtnRefreshSpreadsheet");
     QCOMPARE(p.shownCaptions(), shown);
+}
+
+void TestGrid::columnChoiceInTheDropDown_data()
+{
+    // What the user does in the open drop-down: "down" (arrow key), "space",
+    // "return", "escape", "click N" (a click on item N), "release N" (a
+    // button released over item N); "open" opens it again.
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<bool>("open"); // the drop-down after the last action
+    const QStringList toTags = {"down", "down", "down", "down"};
+    const QStringList withTags = StartCaptions + QStringList{"Tags"};
+    const QStringList withoutDescription = {"Name", "Framework", "Implementation", "Techniques"};
+    QTest::newRow("space ticks an item: its column shows at once") << toTags + QStringList{"space"} << withTags << true;
+    QTest::newRow("space and return") << toTags + QStringList{"space", "return"} << withTags << false;
+    QTest::newRow("space unticks an item, escape") << QStringList{"down", "space", "escape"} << withoutDescription
+                                                   << false;
+    QTest::newRow("space twice") << toTags + QStringList{"space", "space"} << StartCaptions << true;
+    QTest::newRow("a click ticks an item: its column shows at once") << QStringList{"click 4"} << withTags << true;
+    QTest::newRow("a click, then return closes") << QStringList{"click 4", "return"} << withTags << false;
+    QTest::newRow("a click, then escape closes") << QStringList{"click 4", "escape"} << withTags << false;
+    QTest::newRow("a click, escape, then return in the next drop-down")
+        << QStringList{"click 4", "escape", "open", "return"} << withTags << false;
+    QTest::newRow("a click unticks an item") << QStringList{"click 1"} << withoutDescription << true;
+    QTest::newRow("click and space on one item") << QStringList{"click 4", "space"} << StartCaptions << true;
+    QTest::newRow("two clicks on one item") << QStringList{"click 4", "click 4"} << StartCaptions << true;
+    QTest::newRow("the click opening the drop-down ends over an item") << QStringList{"release 4"} << StartCaptions
+                                                                       << true;
+    QTest::newRow("return without a change") << QStringList{"return"} << StartCaptions << false;
+}
+
+void TestGrid::columnChoiceInTheDropDown()
+{
+    QFETCH(QStringList, actions);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, open);
+    Fixture db(Fixture::Place::BesideProgram);
+    insertTest(db, {.n = 1});
+    ScriptedPlatform platform;
+    Program p;
+    p.showGrid();
+    p.loadPlan();
+
+    QAbstractItemView *list = p.options->view();
+    for (const QString &action : QStringList{"open"} + actions) {
+        if (action == QLatin1String("open")) {
+            QTest::mouseClick(p.options, Qt::LeftButton);
+            QTRY_VERIFY(list->isVisible());
+        } else if (action == QLatin1String("down")) {
+            QTest::keyClick(list, Qt::Key_Down);
+        } else if (action == QLatin1String("space")) {
+            QTest::keyClick(list, Qt::Key_Space);
+        } else if (action == QLatin1String("return")) {
+            QTest::keyClick(list, Qt::Key_Return);
+        } else if (action == QLatin1String("escape")) {
+            QTest::keyClick(list, Qt::Key_Escape);
+        } else {
+            const QModelIndex item = list->model()->index(action.section(QLatin1Char(' '), 1).toInt(), 0);
+            const QPoint at = list->visualRect(item).center();
+            if (action.startsWith(QLatin1String("click")))
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            else
+                QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+        }
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(p.shownCaptions(), shown);
+    QCOMPARE(list->isVisible(), open);
+    // The closed box names the checked items.
+    QStringList checked;
+    for (int i = 0; i < p.options->checkItemCount(); ++i)
+        if (p.options->isChecked(i))
+            checked << p.options->itemText(i);
+    QCOMPARE(p.options->displayText(), checked.join(QLatin1Char(';')));
+    QCOMPARE(QStringList(shown.mid(1)), checked);
+    QVERIFY(platform.errors.isEmpty());
 }
 
 void TestGrid::emptyGridText_data()
