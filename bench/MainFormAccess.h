@@ -19,6 +19,6 @@ struct MainFormTestAccess
     static OrgChart &testCommandsBenchChart(TMainForm &form) { return *form.PlanDiagram; }
     static QString testCommandsBenchCopy(TMainForm &form, const QString &sourceId, const QString &copyId)
     {
-        return form.CopyTestRows(sourceId, copyId);
+        return form.CopyTestRows(sourceId, copyId).value();
     }
 };

@@ -120,8 +120,11 @@ private:
     static QString TechniqueNodeText(const QString &name, const QString &techniqueNumber);
     static QString TestNodeText(const QString &name, const QString &framework);
 
-    // The steps both builders share: the test count, the plan's row into the
-    // FEmulationPlan fields, a cleared chart with the plan node alone.
+    // The count of all tests into FPlansCount and the plan's row into the
+    // FEmulationPlan fields (a missing row reads as empty text).
+    void LoadPlanRow(const QString &PlanID);
+    // The steps both builders share: LoadPlanRow, then a cleared chart with
+    // the plan node alone.
     void LoadPlanDiagramRoot(const QString &PlanID);
     // The "Tags" group node and one node per tag of the test, when it has any.
     void AddTagNodes(class OrgChartNode *testNode, const QString &testID);
@@ -174,8 +177,9 @@ private:
     // the selected node is not a test (or nothing is selected).
     QString SelectedTestID() const;
     // Writes the copy of a test of the loaded plan under CopyID, with its
-    // technique links and tags, in one transaction; returns the copy's name.
-    QString CopyTestRows(const QString &SourceID, const QString &CopyID);
+    // technique links and tags, in one transaction; returns the copy's name,
+    // or nothing (and writes nothing) when the test's row is gone.
+    std::optional<QString> CopyTestRows(const QString &SourceID, const QString &CopyID);
     // Inserts a copy of the current row of Source (a test) as test CopyID of
     // plan PlanID, numbered FPlansCount, with the source's links and tags.
     QString CopyTestRow(const store::Query &Source, const QString &PlanID, const QString &CopyID);
@@ -207,6 +211,8 @@ private:
     // ---- tests grid (MainUnitSpreadsheet.cpp) -------------------------------
     void setupSpreadsheet();
     void RefreshSpreadsheet(const QString &PlanID);
+    // Empties the grid (no plan shown).
+    void ClearSpreadsheet();
     void BitBtnRefreshSpreadsheetClick();
     void cxCheckComboBoxViewOptionsPropertiesChange();
     void cxGridSpreadsheetDBTableViewTestsNameStylesGetContentStyle(

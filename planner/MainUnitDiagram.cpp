@@ -86,7 +86,7 @@ void TMainForm::RebuildPlanDiagram(const QString &PlanID)
         LoadPlanTechniqueView(PlanID);
 }
 
-void TMainForm::LoadPlanDiagramRoot(const QString &PlanID)
+void TMainForm::LoadPlanRow(const QString &PlanID)
 {
     {
         store::ClosingQuery closing(FDQueryListAllTestsCount);
@@ -112,7 +112,11 @@ void TMainForm::LoadPlanDiagramRoot(const QString &PlanID)
     FEmulationPlanEndDate = column("end_date");
     FEmulationPlanRevoked = column("revoked");
     FEmulationPlanMarkedColor = column("marked_color");
+}
 
+void TMainForm::LoadPlanDiagramRoot(const QString &PlanID)
+{
+    LoadPlanRow(PlanID);
     PlanDiagram->clear();
     // The first node of an empty chart becomes the selected node.
     FFirstNode = PlanDiagram->addRoot(TwoBlanks + FEmulationPlanName + TwoBlanks, Qt::white, Shape::Rectangle,

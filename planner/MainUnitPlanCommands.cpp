@@ -118,6 +118,10 @@ void TMainForm::RzLabelCreateNewPlanClick()
     if (platform::execModal(*dialog) != QDialog::Accepted)
         return;
 
+    // The new plan is the loaded one everywhere: its row and the test count
+    // are read as a build reads them, so that a copy or an export made next
+    // works on the new plan, and the grid shows its tests (none).
+    LoadPlanRow(dialog->FEmulationPlanID);
     // The new plan as a root node alone, in the colour of technique nodes
     // until the next build shows its stored colour.
     PlanDiagram->clear();
@@ -125,9 +129,8 @@ void TMainForm::RzLabelCreateNewPlanClick()
     data->ID = dialog->FEmulationPlanID;
     FFirstNode = PlanDiagram->addRoot(QStringLiteral("  ") + dialog->FEmulationPlanName + QStringLiteral("  "),
                                       store::toQColor(36095), OrgChartNode::Shape::Rectangle, data);
+    RefreshSpreadsheet(FEmulationPlanID);
 
-    FEmulationPlanName = dialog->FEmulationPlanName;
-    FEmulationPlanID = dialog->FEmulationPlanID;
     FPlanLoaded = true;
     SetPlanCommandStates(PlanCommand::Create);
 }
@@ -223,6 +226,8 @@ void TMainForm::RzLabelDeletePlanClick()
         field->clear();
     FPlansCount = 0;
     PlanDiagram->clear();
+    // The deleted plan's tests are no longer shown anywhere.
+    ClearSpreadsheet();
 }
 
 bool TMainForm::ShowCopyPrompt(CopyKind kind, const QString &text)

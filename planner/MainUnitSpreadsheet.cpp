@@ -137,12 +137,17 @@ void TMainForm::setupSpreadsheet()
             [this] { platform::guarded(this, [this] { BitBtnExportGridToHTMLClick(); }); });
 }
 
+void TMainForm::ClearSpreadsheet()
+{
+    cxGridSpreadsheetDBTableViewTests->clear();
+    FDQuerySpreadsheetTests.close();
+}
+
 void TMainForm::RefreshSpreadsheet(const QString &PlanID)
 {
     // The old rows and their name-cell styles go first: should a statement
     // fail, the grid is left empty rather than showing another plan's tests.
-    cxGridSpreadsheetDBTableViewTests->clear();
-    FDQuerySpreadsheetTests.close();
+    ClearSpreadsheet();
     FDQuerySpreadsheetTests.bind(QStringLiteral("PLAN_ID"), PlanID);
     FDQuerySpreadsheetTests.open();
 

@@ -67,7 +67,13 @@ void TMainForm::BitBtnCopyTestClick()
         return;
 
     const QString copyID = store::NewRecordId(QString::fromLatin1(store::TestIdPrefix));
-    const QString copyName = CopyTestRows(sourceID, copyID);
+    const std::optional<QString> copied = CopyTestRows(sourceID, copyID);
+    if (!copied) {
+        platform::Prompts::showMessage(
+            this, QStringLiteral("The selected test is no longer in the database; nothing was copied."));
+        return;
+    }
+    const QString &copyName = *copied;
 
     const bool openEditor =
         SharedResourcesModule->DontPromptTestCopy()
@@ -80,13 +86,16 @@ void TMainForm::BitBtnCopyTestClick()
     RebuildPlanDiagram(FEmulationPlanID);
 }
 
-QString TMainForm::CopyTestRows(const QString &SourceID, const QString &CopyID)
+std::optional<QString> TMainForm::CopyTestRows(const QString &SourceID, const QString &CopyID)
 {
     // The copy is stored whole or not at all.
     store::Transaction transaction(FDConnection);
     store::ClosingQuery closing(FDQueryGetGuideline);
     FDQueryGetGuideline.bind(QStringLiteral("ID"), SourceID);
     FDQueryGetGuideline.open();
+    // Another process may have deleted the row since the diagram was built.
+    if (FDQueryGetGuideline.rowCount() == 0)
+        return std::nullopt;
     FDQueryGetGuideline.first();
     const QString copyName = CopyTestRow(FDQueryGetGuideline, FEmulationPlanID, CopyID);
     transaction.commit();

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedBarSeries>
@@ -152,6 +154,14 @@ public:
         qFatal("no bar series");
     }
 
+    // The main window shown on its coverage tab.
+    void showCoverage() const
+    {
+        main->show();
+        control<QTabWidget>("RzPageControlViews")->setCurrentWidget(control<QWidget>("TabSheetCoverage"));
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    }
+
     // The user picks an item of a drop-down.
     static void choose(QComboBox *box, const QString &text)
     {
@@ -178,6 +188,72 @@ public:
         }
         return values;
     }
+    // The numbers the chart shows, left to right, each with where it is
+    // drawn (view coordinates).
+    struct ShownNumber
+    {
+        QString text;
+        QRectF rect;
+    };
+    QList<ShownNumber> shownNumbers() const
+    {
+        auto *view = control<QChartView>("ChartTechniquesVsPlanned");
+        QList<ShownNumber> result;
+        for (QGraphicsItem *item : view->scene()->items()) {
+            QString text;
+            if (auto *rich = dynamic_cast<QGraphicsTextItem *>(item))
+                text = rich->toPlainText();
+            else if (auto *simple = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+                text = simple->text();
+            bool number = false;
+            text.toInt(&number);
+            if (!number || !item->isVisible() || item->opacity() == 0)
+                continue;
+            const QRectF rect = view->mapFromScene(item->sceneBoundingRect()).boundingRect();
+            if (QRectF(view->viewport()->rect()).contains(rect))
+                result << ShownNumber{text, rect};
+        }
+        std::sort(result.begin(), result.end(),
+                  [](const ShownNumber &a, const ShownNumber &b) { return a.rect.center().x() < b.rect.center().x(); });
+        return result;
+    }
+
+    // Each bar's value is written just above it, in dark pixels, and no
+    // other number is shown.
+    void verifyValuesAboveBars(const QList<int> &values) const
+    {
+        QCoreApplication::processEvents();
+        auto *view = control<QChartView>("ChartTechniquesVsPlanned");
+        const QList<ShownNumber> shown = shownNumbers();
+        QStringList seen;
+        for (const ShownNumber &n : shown)
+            seen << n.text;
+        QStringList expected;
+        for (int v : values)
+            expected << QString::number(v);
+        QVERIFY2(seen == expected, qPrintable(QStringLiteral("shown: %1, expected: %2").arg(seen.join(' '), expected.join(' '))));
+
+        const QImage image = view->grab().toImage();
+        const QRectF plot = view->mapFromScene(chart()->mapToScene(chart()->plotArea())).boundingRect();
+        const qreal halfBar = plot.width() / values.size() * series()->barWidth() / 2;
+        for (int k = 0; k < values.size(); ++k) {
+            const QPointF top = view->mapFromScene(
+                chart()->mapToScene(chart()->mapToPosition(QPointF(k, std::min(values[k], 100)), series())));
+            const QRectF rect = shown[k].rect;
+            const QString where = QStringLiteral("bar %1: top %2,%3, value drawn at %4,%5 %6x%7")
+                                      .arg(k).arg(top.x()).arg(top.y()).arg(rect.x()).arg(rect.y())
+                                      .arg(rect.width()).arg(rect.height());
+            QVERIFY2(std::abs(rect.center().x() - top.x()) < halfBar, qPrintable(where));
+            QVERIFY2(rect.center().y() < top.y() && rect.bottom() > top.y() - 25, qPrintable(where));
+            int dark = 0;
+            const QRect pixels = rect.toAlignedRect().intersected(image.rect());
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                for (int x = pixels.left(); x <= pixels.right(); ++x)
+                    dark += qGray(image.pixel(x, y)) < 100;
+            QVERIFY2(dark >= 5, qPrintable(where));
+        }
+    }
+
     QStringList barLabels() const
     {
         for (QAbstractAxis *axis : chart()->axes(Qt::Horizontal)) {
@@ -394,9 +470,20 @@ void TestCoverage::planAloneChangesNothing()
     QCOMPARE(program.barLabels(), QStringList({"Associated Techniques", "Planned", "Tested"}));
     QCOMPARE(texts(program.inPlanList()), QStringList({"Alien Technique (T1999)", "Spearphishing (T1566)"}));
     QCOMPARE(texts(program.notInPlanList()), QStringList({"Command Shell (T1059)", "Credential Dumping (T1003)"}));
+    program.showCoverage();
+    program.verifyValuesAboveBars({3, 2, 2});
+    if (QTest::currentTestFailed())
+        return;
     program.choosePlan("Plan One");
     QCOMPARE(program.bars(), QList<int>({3, 1, 0}));
     QCOMPARE(program.series()->barSets().at(1)->color(), QColor("#DB7093"));
+    // The values written above the bars follow the new counts, and the
+    // bars when the window changes size.
+    program.verifyValuesAboveBars({3, 1, 0});
+    if (QTest::currentTestFailed())
+        return;
+    program.main->resize(program.main->size() + QSize(120, 90));
+    program.verifyValuesAboveBars({3, 1, 0});
 }
 
 void TestCoverage::coverage_data()
@@ -532,6 +619,7 @@ void TestCoverage::coverage()
 
     testsupport::ScriptedPlatform platform;
     Program program;
+    program.showCoverage();
     program.chooseGroup(group);
     program.choosePlan("Plan One");
 
@@ -550,6 +638,9 @@ void TestCoverage::coverage()
     QCOMPARE(sets[2]->color(), QColor("#CD5C5C"));
     for (QBarSet *set : sets)
         QVERIFY(set->labelFont().bold());
+    program.verifyValuesAboveBars(bars);
+    if (QTest::currentTestFailed())
+        return;
     // Every item of the third list can be checked.
     for (int i = 0; i < program.notInPlanList()->count(); ++i)
         QVERIFY(program.notInPlanList()->item(i)->flags() & Qt::ItemIsUserCheckable);
@@ -573,12 +664,16 @@ void TestCoverage::countAboveHundredKeepsTheAxis()
 
     testsupport::ScriptedPlatform platform;
     Program program;
-    program.main->show();
+    program.showCoverage();
     program.chooseGroup("Alpha");
     program.choosePlan("Plan One");
     QCoreApplication::processEvents();
 
     QCOMPARE(program.bars(), QList<int>({120, 60, 60}));
+    // The cut-off bar has its value just above the plot.
+    program.verifyValuesAboveBars({120, 60, 60});
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(program.notInPlanList()->count(), 60);
     const QList<QAbstractAxis *> axes = program.chart()->axes(Qt::Vertical);
     QCOMPARE(axes.size(), 1);

@@ -2,6 +2,7 @@
 #include "planner/MainUnit.h"
 #include "planner/SharedResourcesUnit.h"
 #include "store/Query.h"
+#include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
@@ -13,7 +14,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -25,7 +25,9 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using testsupport::contentsOf;
 using testsupport::Fixture;
+using testsupport::zipPart;
 using testsupport::ScriptedPlatform;
 
 struct MainFormTestAccess
@@ -180,15 +182,6 @@ struct Program : testsupport::Program
 const QStringList StartCaptions = {"Name", "Framework", "Description", "Implementation", "Techniques"};
 
 // ---- reading the exports back --------------------------------------------------
-
-QByteArray zipPart(const QString &zip, const QString &part)
-{
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, part});
-    if (!unzip.waitForFinished() || unzip.exitCode() != 0)
-        return {};
-    return unzip.readAllStandardOutput();
-}
 
 struct XlsxCell
 {
@@ -373,12 +366,6 @@ struct FileSizeLimit
     rlimit previous{};
     bool active = false;
 };
-
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {

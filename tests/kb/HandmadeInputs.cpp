@@ -163,4 +163,37 @@ void writeHandmadeInputs(const QString &dir)
     writeFile(dir + "/atomics/T1001/src/T9999.yaml", "attack_technique: T9999\n");
 }
 
+QByteArray bigBundle(int techniques)
+{
+    const QByteArray description = QByteArray("An adversary does something at length. ").repeated(12);
+    QByteArray text = R"({"type": "bundle", "id": "bundle--big", "spec_version": "2.0", "objects": [)";
+    for (int i = 0; i < techniques; ++i) {
+        const QByteArray number = QByteArray::number(i);
+        text += (i ? ",\n" : "\n");
+        text += R"({"type": "attack-pattern", "id": "attack-pattern--big-)" + number + R"(", "name": "Technique )"
+                + number + R"(", "description": ")" + description + R"(", "x_mitre_platforms": ["Windows"], )"
+                + R"("kill_chain_phases": [{"kill_chain_name": "mitre-attack", "phase_name": "execution"}], )"
+                + R"("external_references": [{"source_name": "mitre-attack", "external_id": "T)"
+                + QByteArray::number(1000 + i % 9000) + R"(", "url": "https://attack.example/)" + number + R"("}]})";
+    }
+    return text + "\n]}\n";
+}
+
+void writeBigAtomics(const QString &atomicsDir, int files, int tests)
+{
+    const QByteArray description = QByteArray("Runs the technique and reports what it saw. ").repeated(8);
+    for (int file = 0; file < files; ++file) {
+        const QByteArray number = "T" + QByteArray::number(2000 + file);
+        QByteArray text = "attack_technique: " + number + "\ndisplay_name: Technique " + number + "\natomic_tests:\n";
+        for (int test = 0; test < tests; ++test) {
+            const QByteArray index = QByteArray::number(test);
+            text += "- name: Test " + index + "\n  description: " + description + "\n  input_arguments:\n"
+                    "    target:\n      description: Where\n      type: string\n      default: host-" + index
+                    + "\n  executor:\n    name: sh\n    command: |\n      run --test " + index
+                    + " --target #{target}\n";
+        }
+        writeFile(atomicsDir + "/" + number + "/" + number + ".yaml", text);
+    }
+}
+
 } // namespace kbtest

@@ -16,4 +16,10 @@ QByteArray readFile(const QString &path);
 // The handmade inputs in a folder: bundle.json and atomics/.
 void writeHandmadeInputs(const QString &dir);
 
+// Made-up inputs large enough that the builder writes to its file long before
+// it ends: a bundle of `techniques` techniques, and `files` technique files
+// of `tests` tests each under `atomicsDir` (T2000, T2001, ...).
+QByteArray bigBundle(int techniques);
+void writeBigAtomics(const QString &atomicsDir, int files, int tests);
+
 } // namespace kbtest

@@ -11,7 +11,11 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
 #include <stdexcept>
+
+#include <sys/resource.h>
+#include <sys/types.h>
 
 using namespace kbtest;
 
@@ -131,6 +135,51 @@ bool underCi()
     return !qEnvironmentVariableIsEmpty("CI");
 }
 
+const QByteArray EarlierOutput = "the earlier database";
+
+// The output of the builder in `dir`: out/korvane_kb.sqlite, its folder made.
+QString outputIn(const QString &dir)
+{
+    QDir().mkpath(dir + "/out");
+    return dir + "/out/korvane_kb.sqlite";
+}
+
+// One run of the builder program on the inputs in a folder.
+struct Run
+{
+    bool finished = false;
+    bool signalled = false;
+    int exitCode = -1;
+    QString errors;
+};
+
+QStringList builderArguments(const QString &dir, const QString &output)
+{
+    return {"--attack", dir + "/bundle.json", "--atomics", dir + "/atomics", "--out", output};
+}
+
+// With a file-size limit no file of the builder may grow past it, as on a
+// full disk; the builder then sees the failing write, not the signal.
+Run runBuilder(const QString &dir, const QString &output, rlim_t fileSizeLimit = 0)
+{
+    QProcess process;
+    if (fileSizeLimit)
+        process.setChildProcessModifier([fileSizeLimit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = fileSizeLimit;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    process.start(QStringLiteral(KORVANE_KB_PROGRAM), builderArguments(dir, output));
+    Run run;
+    run.finished = process.waitForFinished(120000);
+    run.signalled = process.exitStatus() == QProcess::CrashExit;
+    run.exitCode = process.exitCode();
+    run.errors = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
@@ -146,6 +195,12 @@ private slots:
     void rebuildReplacesOutput();
     void badInput_data();
     void badInput();
+    void badAtomicFile_data();
+    void badAtomicFile();
+    void interruptRemovesTemporaryFile_data();
+    void interruptRemovesTemporaryFile();
+    void fullDiskNamesTheOutput_data();
+    void fullDiskNamesTheOutput();
     void program_data();
     void program();
     void realKnowledgeBaseCounts_data();
@@ -156,6 +211,8 @@ private slots:
 private:
     // Opens the knowledge base of the build, or fails (under CI) or skips.
     bool openRealKnowledgeBase();
+    void expectRefused(const QString &dir, const QString &output, const QString &named, const QStringList &values);
+    void expectEarlierOutputAlone(const QString &output);
 
     QTemporaryDir m_dir;
     QString m_output;
@@ -392,37 +449,191 @@ void TestKnowledgeBase::badInput()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     writeHandmadeInputs(dir.path());
-    const QString outDir = dir.filePath("out");
-    QDir().mkpath(outDir);
-    QString output = outDir + "/korvane_kb.sqlite";
+    QString output = outputIn(dir.path());
     const QString named = breakInput(dir.path(), fault, output);
-    const bool outputFolderExists = QFileInfo(output).absoluteDir().exists();
+    expectRefused(dir.path(), output, named, {});
+}
 
-    const auto failure = [&]() -> QString {
-        try {
-            kb::build(optionsIn(dir.path(), output));
-        } catch (const std::runtime_error &e) {
-            return QString::fromStdString(e.what());
-        }
-        return QString();
+// The builder program refuses the inputs in `dir`: exit code 1 and a message
+// that names `named` and holds each of `values`. With no output yet there is
+// none afterwards; an earlier output stays byte for byte; nothing is left
+// beside it.
+void TestKnowledgeBase::expectRefused(const QString &dir, const QString &output, const QString &named,
+                                      const QStringList &values)
+{
+    const QString outDir = QFileInfo(output).absolutePath();
+    const bool outputFolderExists = QDir(outDir).exists();
+    const auto refused = [&] {
+        const Run run = runBuilder(dir, output);
+        QVERIFY(run.finished);
+        QVERIFY2(!run.signalled && run.exitCode == 1, qPrintable(run.errors));
+        QVERIFY2(run.errors.contains(named), qPrintable(run.errors));
+        for (const QString &value : values)
+            QVERIFY2(run.errors.contains(value), qPrintable(QString("no %1 in: %2").arg(value, run.errors)));
     };
 
-    // No output yet: none afterwards.
-    QString message = failure();
-    QVERIFY2(!message.isEmpty(), "the build did not fail");
-    QVERIFY2(message.contains(named), qPrintable(message));
+    refused();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!QFileInfo::exists(output));
-    if (outputFolderExists)
-        QCOMPARE(filesIn(outDir), QStringList());
-
-    // An earlier output stays as it was.
     if (!outputFolderExists)
         return;
-    writeFile(output, "the earlier database");
-    message = failure();
-    QVERIFY2(message.contains(named), qPrintable(message));
-    QCOMPARE(readFile(output), QByteArray("the earlier database"));
-    QCOMPARE(filesIn(outDir), QStringList{"korvane_kb.sqlite"});
+    QCOMPARE(filesIn(outDir), QStringList());
+
+    writeFile(output, EarlierOutput);
+    refused();
+    if (QTest::currentTestFailed())
+        return;
+    expectEarlierOutputAlone(output);
+}
+
+// The earlier output is there as it was, and nothing beside it.
+void TestKnowledgeBase::expectEarlierOutputAlone(const QString &output)
+{
+    QCOMPARE(readFile(output), EarlierOutput);
+    QCOMPARE(filesIn(QFileInfo(output).absolutePath()), QStringList{QFileInfo(output).fileName()});
+}
+
+// A technique file must give a technique number of ATT&CK's form and a list
+// of tests, each with a name and an executor, and hold every key once; one
+// that does not is refused, naming the file and what it holds.
+void TestKnowledgeBase::badAtomicFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("values");
+
+    const QByteArray lure = LureAtomics;
+    const auto changed = [&](const char *from, const char *to) {
+        QByteArray content = lure;
+        if (!content.contains(from))
+            qFatal("the handmade file holds no %s", from);
+        return content.replace(from, to);
+    };
+    const auto number = [&](const char *name, const char *written, const char *shown) {
+        QTest::newRow(name) << changed("attack_technique: T1001\n", written) << QStringList{shown};
+    };
+    number("stray quote", "attack_technique: T1001\"\n", "\"T1001\"\"");
+    number("three digits", "attack_technique: T100\n", "\"T100\"");
+    number("five digits", "attack_technique: T10011\n", "\"T10011\"");
+    number("sub-technique of two digits", "attack_technique: T1001.01\n", "\"T1001.01\"");
+    number("sub-technique of four digits", "attack_technique: T1001.0011\n", "\"T1001.0011\"");
+    number("dot without digits", "attack_technique: T1001.\n", "\"T1001.\"");
+    number("lower-case letter", "attack_technique: t1001\n", "\"t1001\"");
+    number("digits alone", "attack_technique: 1001\n", "\"1001\"");
+    number("blank at the end", "attack_technique: \"T1001 \"\n", "\"T1001 \"");
+    number("a list", "attack_technique: [T1001]\n", "[T1001]");
+
+    QTest::newRow("no tests list") << changed("atomic_tests:\n", "tests:\n") << QStringList{"\"atomic_tests\""};
+    QTest::newRow("empty tests list")
+        << QByteArray("attack_technique: T1001\ndisplay_name: Phishing Lure\natomic_tests:\n")
+        << QStringList{"\"atomic_tests\""};
+    QTest::newRow("test without name") << changed("- name: Lure without a guid\n  description", "- description")
+                                       << QStringList{"#2", "\"name\""};
+    QTest::newRow("test with an empty name") << changed("- name: Lure without a guid\n", "- name: \"\"\n")
+                                             << QStringList{"#2", "\"name\""};
+    QTest::newRow("test without executor")
+        << changed("  executor:\n    name: sh\n    command: echo lure\n", "")
+        << QStringList{"#2", "Lure without a guid", "\"executor\""};
+    QTest::newRow("executor without name") << changed("    name: sh\n", "")
+                                           << QStringList{"#2", "Lure without a guid", "\"executor\""};
+
+    // Duplicated keys, with the line of the second one.
+    QTest::newRow("key twice at the top") << changed("display_name: \"Phishing Lure\"\n",
+                                                     "display_name: \"Phishing Lure\"\ndisplay_name: Again\n")
+                                          << QStringList{"\"display_name\"", "line 3"};
+    QTest::newRow("technique number twice")
+        << changed("attack_technique: T1001\n", "attack_technique: T1001\nattack_technique: T1002\n")
+        << QStringList{"\"attack_technique\"", "line 2"};
+    QTest::newRow("key twice in a test") << changed("- name: Send a lure\n", "- name: Send a lure\n  name: Again\n")
+                                         << QStringList{"\"name\"", "line 5"};
+    QTest::newRow("key twice in an input argument")
+        << changed("      default: user@example.com\n", "      default: user@example.com\n      default: root\n")
+        << QStringList{"\"default\"", "line 16"};
+}
+
+void TestKnowledgeBase::badAtomicFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, values);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeHandmadeInputs(dir.path());
+    const QString file = dir.filePath("atomics/T1001/T1001.yaml");
+    writeFile(file, content);
+    expectRefused(dir.path(), outputIn(dir.path()), file, values);
+}
+
+void TestKnowledgeBase::interruptRemovesTemporaryFile_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+// Interrupted while it writes, the builder takes its unfinished file with it
+// and leaves the earlier output as it was.
+void TestKnowledgeBase::interruptRemovesTemporaryFile()
+{
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeFile(dir.filePath("bundle.json"), HandmadeBundle);
+    writeBigAtomics(dir.filePath("atomics"), 300, 40);
+    const QString output = outputIn(dir.path());
+    writeFile(output, EarlierOutput);
+
+    QProcess process;
+    process.start(QStringLiteral(KORVANE_KB_PROGRAM), builderArguments(dir.path(), output));
+    QVERIFY(process.waitForStarted());
+    // Wait until rows reach the builder's own file beside the output.
+    const auto writing = [&] {
+        for (const QFileInfo &file : QFileInfo(output).absoluteDir().entryInfoList(QDir::Files | QDir::Hidden))
+            if (file.fileName() != "korvane_kb.sqlite" && file.size() > 0)
+                return true;
+        return false;
+    };
+    bool interrupted = false;
+    while (!interrupted && !process.waitForFinished(1))
+        interrupted = writing() && ::kill(pid_t(process.processId()), signal) == 0;
+    QVERIFY2(interrupted, "the build ended before it wrote its file");
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    expectEarlierOutputAlone(output);
+}
+
+void TestKnowledgeBase::fullDiskNamesTheOutput_data()
+{
+    QTest::addColumn<bool>("bigBundle");
+    QTest::addColumn<bool>("bigAtomics");
+    QTest::newRow("while the objects are written") << true << false;
+    QTest::newRow("while the Atomic tests are written") << false << true;
+    QTest::newRow("when the rows are committed") << false << false;
+}
+
+// A file that cannot grow (a full disk) fails the build with a message that
+// names the output, wherever the write stops; the earlier output stays.
+void TestKnowledgeBase::fullDiskNamesTheOutput()
+{
+    QFETCH(bool, bigBundle);
+    QFETCH(bool, bigAtomics);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeHandmadeInputs(dir.path());
+    if (bigBundle)
+        writeFile(dir.filePath("bundle.json"), kbtest::bigBundle(8000));
+    if (bigAtomics)
+        writeBigAtomics(dir.filePath("atomics"), 150, 40);
+    const QString output = outputIn(dir.path());
+    writeFile(output, EarlierOutput);
+
+    const Run run = runBuilder(dir.path(), output, 64 * 1024);
+    QVERIFY(run.finished);
+    QVERIFY2(!run.signalled && run.exitCode == 1, qPrintable(run.errors));
+    QVERIFY2(run.errors.contains(output + ": cannot be written"), qPrintable(run.errors));
+    QVERIFY2(!run.errors.contains(".part-"), qPrintable(run.errors));
+    QVERIFY2(!run.errors.contains(dir.filePath("bundle.json")), qPrintable(run.errors));
+    QVERIFY2(!run.errors.contains(dir.filePath("atomics")), qPrintable(run.errors));
+    expectEarlierOutputAlone(output);
 }
 
 void TestKnowledgeBase::program_data()
@@ -529,9 +740,23 @@ void TestKnowledgeBase::realKnowledgeBaseContent_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no revoked or deprecated object")
-        << QString("SELECT COUNT(*) FROM sdos_object WHERE revoked IS NOT 'false' OR x_mitre_deprecated IS NOT 'false'")
-        << "0";
+    // Objects that the data marks revoked or deprecated are left out, with
+    // everything that hangs on them: their references, tactics, aliases and
+    // relationships (each one named here has some of these in the data).
+    const QString leftOut = "SELECT (SELECT COUNT(*) FROM sdos_object WHERE id IS '%1') || '|' || "
+                            "(SELECT COUNT(*) FROM external_references WHERE fk_object_id IS '%1') || '|' || "
+                            "(SELECT COUNT(*) FROM kill_chain_phases WHERE fk_object_id IS '%1') || '|' || "
+                            "(SELECT COUNT(*) FROM x_mitre_aliases WHERE fk_object_id IS '%1') || '|' || "
+                            "(SELECT COUNT(*) FROM relationship WHERE source_ref IS '%1' OR target_ref IS '%1')";
+    const auto leftOutRow = [&](const char *name, const char *id) {
+        QTest::newRow(name) << leftOut.arg(id) << "0|0|0|0|0";
+    };
+    leftOutRow("deprecated technique T1053.004 Launchd", "attack-pattern--8faedf87-dceb-4c35-b2a2-7286f59a3bc3");
+    leftOutRow("deprecated group G0014 Night Dragon", "intrusion-set--23b6a0f5-fa95-46f9-a6f3-4549c5e45ec8");
+    leftOutRow("deprecated malware S0609 TRITON", "malware--93ae2edf-a598-4d2d-acd7-bcae0c021923");
+    leftOutRow("revoked technique T1574.002 DLL Side-Loading", "attack-pattern--e64c62cf-9cd7-4a14-94ec-cdaac43ab44b");
+    leftOutRow("revoked group G0057 APT34", "intrusion-set--68ba94ab-78b8-43e7-83e2-aed3466882c6");
+    leftOutRow("revoked malware S0209 Darkmoon", "malware--310f437b-29e7-4844-848c-7220868d074a");
     QTest::newRow("every relationship joins two objects")
         << QString("SELECT COUNT(*) FROM relationship WHERE source_ref NOT IN (SELECT id FROM sdos_object) "
                    "OR target_ref NOT IN (SELECT id FROM sdos_object)")

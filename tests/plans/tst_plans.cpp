@@ -4,7 +4,9 @@
 #include "planner/MainUnit.h"
 #include "planner/NewPlanUnit.h"
 #include "planner/SharedResourcesUnit.h"
+#include "planner/SpreadsheetModel.h"
 #include "store/Values.h"
+#include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/ScriptedPlatform.h"
 
@@ -22,6 +24,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -31,6 +34,8 @@
 #include "widgets/OrgChart.h"
 
 #include <memory>
+
+#include <time.h>
 
 using testsupport::Fixture;
 using testsupport::ScriptedPlatform;
@@ -191,6 +196,57 @@ QString storeSnapshot(Fixture &db)
     return parts.join(QLatin1Char('\n'));
 }
 
+// A moment as stored timestamp text, read off its own date and time (a UTC
+// moment shifted by an offset reads as the wall clock of that offset).
+QString wallClockText(const QDateTime &moment)
+{
+    return moment.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+// The process runs under another time zone while the object lives.
+class TimeZone
+{
+public:
+    explicit TimeZone(const QByteArray &zone) : m_wasSet(qEnvironmentVariableIsSet("TZ")), m_former(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZone()
+    {
+        if (m_wasSet)
+            qputenv("TZ", m_former);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    TimeZone(const TimeZone &) = delete;
+    TimeZone &operator=(const TimeZone &) = delete;
+
+private:
+    bool m_wasSet;
+    QByteArray m_former;
+};
+
+// The names the tests grid lists, top to bottom.
+QStringList gridNames(QWidget &window)
+{
+    const QAbstractItemModel *model = child<QTableView>(window, "cxGridSpreadsheet")->model();
+    QStringList names;
+    for (int r = 0; r < model->rowCount(); ++r)
+        names << model->index(r, SpreadsheetModel::Name).data().toString();
+    return names;
+}
+
+bool emptyGridTextShown(QWidget &window)
+{
+    auto *grid = child<QTableView>(window, "cxGridSpreadsheet");
+    for (QLabel *label : grid->findChildren<QLabel *>())
+        if (label->text() == QLatin1String("NOTHING TO SEE HERE"))
+            return label->isVisibleTo(grid);
+    qFatal("no empty-grid text");
+}
+
 } // namespace
 
 class TestPlans : public QObject
@@ -239,6 +295,17 @@ private slots:
     void deleteAnsweredNo();
     void deleteFailureLeavesStore();
     void createAfterDelete();
+    void createLoadsTheNewPlansRow();
+    void failedLoadLeavesControlsOff_data();
+    void failedLoadLeavesControlsOff();
+
+    // The tests grid follows the plan commands.
+    void gridShowsTheLoadedPlan_data();
+    void gridShowsTheLoadedPlan();
+
+    // The times a new plan is given.
+    void newPlanTimesAreLocalNow_data();
+    void newPlanTimesAreLocalNow();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -439,7 +506,7 @@ void TestPlans::createPlan()
     QCOMPARE(MainFormTestAccess::planId(w), id);
     QCOMPARE(MainFormTestAccess::planName(w), title);
     QVERIFY(MainFormTestAccess::planLoaded(w));
-    QCOMPARE(MainFormTestAccess::plansCount(w), 0);
+    QCOMPARE(MainFormTestAccess::plansCount(w), 3); // all tests, as a build counts them
     checkStates(true, false, false);
 
     // The diagram: the new plan's node alone, in the colour of technique nodes.
@@ -1231,6 +1298,194 @@ void TestPlans::createAfterDelete()
     QCOMPARE(diagram(mainWindow())->count(), 1);
     // The layout switch and the links wait for the next load.
     checkStates(true, false, false);
+}
+
+void TestPlans::createLoadsTheNewPlansRow()
+{
+    // Red, loaded first, differs from the new plan in every column.
+    openStore();
+    loadPlanThroughLink(0, 0);
+    TMainForm &w = mainWindow();
+    m_platform->onModal([](QDialog &dialog) {
+        chooseItem(child<QComboBox>(dialog, "RzComboBoxProviders"), 1); // Blue Team
+        child<QLineEdit>(dialog, "RzEditName")->setText(QStringLiteral("Purple"));
+        child<QPlainTextEdit>(dialog, "RzMemoDescription")->setPlainText(QStringLiteral("Purple plan"));
+        click(child<QCheckBox>(dialog, "CheckBoxEnableDates"));
+        child<QDateTimeEdit>(dialog, "RzDateTimePickerStartDate")->setDateTime(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
+        child<QDateTimeEdit>(dialog, "RzDateTimePickerEndDate")->setDateTime(QDateTime(QDate(2021, 3, 5), QTime(6, 7, 8)));
+        click(child<QPushButton>(dialog, "RzButtonCreate"));
+    });
+    click(child<QLabel>(w, "RzLabelCreateNewPlan"));
+    QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+
+    const QString purple = m_db->scalar(QStringLiteral("SELECT id FROM emulation_plan WHERE name IS 'Purple'"));
+    const QStringList stored = planRowInStore(*m_db, purple);
+    QCOMPARE(stored.size(), 11);
+    QCOMPARE(stored[2], QStringLiteral("identity--B"));
+    QCOMPARE(stored[7], QStringLiteral("2021-03-04T05:06:07Z"));
+
+    // The window holds the new plan's row and the count of all tests, as a build leaves them.
+    QCOMPARE(MainFormTestAccess::planRow(w), (QStringList{stored[3], stored[1], stored[0], stored[2], stored[4],
+                                                          stored[7], stored[8], stored[9], stored[5], stored[6],
+                                                          stored[10]}));
+    QCOMPARE(MainFormTestAccess::plansCount(w), 3);
+
+    // The Navigator export is handed the new plan's description.
+    QTemporaryDir dir;
+    const QString layer = dir.filePath(QStringLiteral("layer.json"));
+    m_platform->onModal([&](QDialog &dialog) {
+        m_platform->answerSave(layer);
+        click(child<QPushButton>(dialog, "BitBtnExportToNavigator"));
+        click(child<QPushButton>(dialog, "RzButtonCreate"));
+    });
+    click(child<QToolButton>(w, "BitBtnExportNavigator"));
+    const QByteArray json = testsupport::contentsOf(layer);
+    QVERIFY2(json.contains("\r\n\t\"description\": \"Purple plan\",\r\n"), json.constData());
+
+    // Copy Plan, its link still shown from the load, copies the new plan as stored.
+    m_platform->answerPrompt(false);
+    click(child<QLabel>(w, "RzLabelCopyPlan"));
+    QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+    QCOMPARE(m_platform->prompts.size(), 1);
+    QVERIFY(m_platform->prompts[0].text.startsWith(QStringLiteral("Copied \"Purple\" successfully")));
+    const QString copy = m_db->scalar(QStringLiteral("SELECT id FROM emulation_plan WHERE name IS 'Copy of Purple'"));
+    QCOMPARE(planRowInStore(*m_db, copy),
+             (QStringList{stored[0], copy, stored[2], QStringLiteral("Copy of Purple"), stored[4], stored[5], stored[6],
+                          stored[7], stored[8], stored[9], QStringLiteral("#c0dcc0")}));
+    QCOMPARE(m_db->count(QStringLiteral("testing_guideline")), 3);
+}
+
+void TestPlans::failedLoadLeavesControlsOff_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("plan colour unreadable")
+        << QStringLiteral("UPDATE emulation_plan SET marked_color = '#GGGGGG' WHERE id IS 'emulation-plan--RED';");
+    QTest::newRow("test colour unreadable")
+        << QStringLiteral("UPDATE testing_guideline SET marked_color = '' WHERE id IS 'testing-guideline--R1';");
+    QTest::newRow("tags table missing") << QStringLiteral("DROP TABLE testing_guideline_tags;");
+}
+
+void TestPlans::failedLoadLeavesControlsOff()
+{
+    QFETCH(QString, fault);
+    openStore();
+    m_db->exec(fault);
+    loadPlanThroughLink(0, 0);
+
+    QCOMPARE(m_platform->modalDialogs, QStringList{QStringLiteral("TPlansForm")});
+    QCOMPARE(m_platform->errors.size(), 1);
+    // The controls keep the states they had, and no plan counts as loaded.
+    QVERIFY(!MainFormTestAccess::planLoaded(mainWindow()));
+    checkStates(false, false, false);
+}
+
+void TestPlans::gridShowsTheLoadedPlan_data()
+{
+    QTest::addColumn<QString>("command"); // after loading Red
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("load") << QString() << QStringList{QStringLiteral("Shell"), QStringLiteral("Spear mail")};
+    QTest::newRow("load in the test-centred layout") << QStringLiteral("load Green")
+                                                     << QStringList{QStringLiteral("Login")};
+    QTest::newRow("create") << QStringLiteral("create") << QStringList();
+    QTest::newRow("delete") << QStringLiteral("delete") << QStringList();
+}
+
+void TestPlans::gridShowsTheLoadedPlan()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, names);
+    openStore();
+    loadPlanThroughLink(0, 0);
+    TMainForm &w = mainWindow();
+    if (command == QLatin1String("load Green")) {
+        click(child<QToolButton>(w, "BitBtnSwitchView"));
+        loadPlanThroughLink(0, 1);
+    } else if (command == QLatin1String("create")) {
+        m_platform->onModal([](QDialog &dialog) {
+            child<QLineEdit>(dialog, "RzEditName")->setText(QStringLiteral("Fresh"));
+            click(child<QPushButton>(dialog, "RzButtonCreate"));
+        });
+        click(child<QLabel>(w, "RzLabelCreateNewPlan"));
+    } else if (command == QLatin1String("delete")) {
+        m_platform->answerYesNo(true);
+        click(child<QLabel>(w, "RzLabelDeletePlan"));
+    }
+    QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+
+    QCOMPARE(gridNames(w), names);
+    QCOMPARE(emptyGridTextShown(w), names.isEmpty());
+    if (command != QLatin1String("create"))
+        return;
+
+    // The exports write the grid as shown: the captions and no test.
+    QTemporaryDir dir;
+    const QString workbook = dir.filePath(QStringLiteral("plan.xlsx"));
+    const QString page = dir.filePath(QStringLiteral("plan.html"));
+    m_platform->answerSave(workbook);
+    click(child<QToolButton>(w, "BitBtnExportGridToExcel"));
+    m_platform->answerSave(page);
+    click(child<QToolButton>(w, "BitBtnExportGridToHTML"));
+    QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+    const QByteArray sheet = testsupport::zipPart(workbook, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(sheet.contains("<row r=\"1\""));
+    QVERIFY(!sheet.contains("<row r=\"2\""));
+    const QByteArray html = testsupport::contentsOf(page);
+    QVERIFY(html.contains("<th>Name</th>"));
+    QVERIFY(!html.contains("<td"));
+}
+
+void TestPlans::newPlanTimesAreLocalNow_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<int>("offset"); // seconds east of UTC
+    QTest::newRow("UTC+14") << QByteArray("<+14>-14") << 14 * 3600;
+    QTest::newRow("UTC-11") << QByteArray("<-11>+11") << -11 * 3600;
+}
+
+void TestPlans::newPlanTimesAreLocalNow()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(int, offset);
+    openStore();
+    const TimeZone timeZone(zone);
+    QVERIFY2(QDateTime::currentDateTime().offsetFromUtc() == offset, "the time zone did not take");
+    // The local wall clock, worked out from UTC.
+    const auto localNow = [offset] { return wallClockText(QDateTime::currentDateTimeUtc().addSecs(offset)); };
+
+    const QString before = localNow();
+    QString shownStart;
+    QString shownEnd;
+    m_platform->onModal([&](QDialog &dialog) {
+        shownStart = wallClockText(child<QDateTimeEdit>(dialog, "RzDateTimePickerStartDate")->dateTime());
+        shownEnd = wallClockText(child<QDateTimeEdit>(dialog, "RzDateTimePickerEndDate")->dateTime());
+        chooseItem(child<QComboBox>(dialog, "RzComboBoxProviders"), 3);
+        QTest::keyClicks(child<QLineEdit>(dialog, "RzEditNewReference"), QStringLiteral("Night Shift"));
+        child<QLineEdit>(dialog, "RzEditName")->setText(QStringLiteral("Late"));
+        // The dates as the pickers came up.
+        click(child<QCheckBox>(dialog, "CheckBoxEnableDates"));
+        click(child<QPushButton>(dialog, "RzButtonCreate"));
+    });
+    click(child<QLabel>(mainWindow(), "RzLabelCreateNewPlan"));
+    const QString after = localNow();
+    QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+
+    const QStringList plan = planRowInStore(*m_db, m_db->scalar(QStringLiteral(
+                                                       "SELECT id FROM emulation_plan WHERE name IS 'Late'")));
+    QCOMPARE(plan.size(), 11);
+    const QString author = QStringLiteral("SELECT %1 FROM sdos_object WHERE name IS 'Night Shift'");
+    const QList<std::pair<const char *, QString>> times = {
+        {"start picker", shownStart},
+        {"end picker", shownEnd},
+        {"plan created", plan[5]},
+        {"plan modified", plan[6]},
+        {"plan start date", plan[7]},
+        {"plan end date", plan[8]},
+        {"author created", m_db->scalar(author.arg(QStringLiteral("created")))},
+        {"author modified", m_db->scalar(author.arg(QStringLiteral("modified")))},
+    };
+    for (const auto &[what, text] : times)
+        QVERIFY2(text >= before && text <= after,
+                 qPrintable(QStringLiteral("%1 %2, local time %3 to %4").arg(QLatin1String(what), text, before, after)));
 }
 
 QTEST_MAIN(TestPlans)

@@ -267,6 +267,31 @@ private slots:
         QCOMPARE(p.chart()->selected(), scan); // not rebuilt
     }
 
+    void copyOfAVanishedTestWritesNothing()
+    {
+        Program p;
+        p.load();
+        OrgChartNode *scan = p.nodeOf(TestScan);
+        p.click(scan);
+        // Another process deletes the test's row meanwhile; its links and tags stay.
+        p.fixture->exec(QStringLiteral("DELETE FROM testing_guideline WHERE id = '") + TestScan + "';");
+        const QString before = allRows(*p.fixture);
+        p.press("BitBtnCopyTest");
+
+        QCOMPARE(allRows(*p.fixture), before);
+        QCOMPARE(platform->messages,
+                 QStringList{QStringLiteral("The selected test is no longer in the database; nothing was copied.")});
+        QVERIFY(platform->errors.isEmpty());
+        QVERIFY(platform->prompts.isEmpty());
+        QVERIFY(platform->modalDialogs.isEmpty());
+
+        // Both layouts still build.
+        p.press("BitBtnSwitchView");
+        p.press("BitBtnSwitchView");
+        QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+        QVERIFY(p.nodesOf(TestScan).isEmpty());
+    }
+
     // ---- delete -------------------------------------------------------------------------
 
     void deleteAsksWithTheNodesText_data()

@@ -5,6 +5,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -53,9 +55,48 @@ std::string readWholeFile(const std::string &path)
 
 // ---- the output file -------------------------------------------------------
 
+// The unfinished file of the running build and its journal, for the interrupt
+// handler, which may only read what was set up before it runs.
+std::atomic<const char *> unfinishedFile{nullptr};
+std::atomic<const char *> unfinishedJournal{nullptr};
+
+extern "C" void removeUnfinishedAndEnd(int signal)
+{
+    if (const char *file = unfinishedFile.load())
+        ::unlink(file);
+    if (const char *journal = unfinishedJournal.load())
+        ::unlink(journal);
+    // The handler was reset to the default action on entry: the signal now
+    // ends the process as it would have without the handler.
+    ::raise(signal);
+}
+
+const int interrupts[] = {SIGINT, SIGTERM};
+
+// Holds SIGINT and SIGTERM back while the unfinished file comes or goes, so
+// that an interrupt never falls between the file and its registration.
+class InterruptsHeld
+{
+public:
+    InterruptsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : interrupts)
+            sigaddset(&held, signal);
+        ::sigprocmask(SIG_BLOCK, &held, &m_previous);
+    }
+    ~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &m_previous, nullptr); }
+    InterruptsHeld(const InterruptsHeld &) = delete;
+    InterruptsHeld &operator=(const InterruptsHeld &) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
 // A file beside the output that becomes the output only when the build
-// succeeds; removed otherwise, so a failed build leaves nothing behind and an
-// existing output untouched.
+// succeeds; removed otherwise (on an interrupt too), so a failed build leaves
+// nothing behind and an existing output untouched.
 class TemporaryOutput
 {
 public:
@@ -65,6 +106,7 @@ public:
         std::string pattern = outputPath + ".part-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
+        InterruptsHeld held;
         const int fd = ::mkstemp(name.data());
         if (fd < 0)
             fail(outputPath, std::string("cannot create a file beside it: ") + std::strerror(errno));
@@ -74,13 +116,18 @@ public:
         ::fchmod(fd, 0666 & ~mask);
         ::close(fd);
         m_path = name.data();
+        m_journal = m_path + "-journal";
+        unfinishedFile.store(m_path.c_str());
+        unfinishedJournal.store(m_journal.c_str());
     }
     ~TemporaryOutput()
     {
         if (!m_path.empty()) {
+            InterruptsHeld held;
             std::error_code ec;
             fs::remove(m_path, ec);
-            fs::remove(m_path + "-journal", ec);
+            fs::remove(m_journal, ec);
+            forget();
         }
     }
     TemporaryOutput(const TemporaryOutput &) = delete;
@@ -99,31 +146,42 @@ public:
             fail(m_output, "cannot be written: " + reason);
         }
         ::close(fd);
+        InterruptsHeld held;
         std::error_code ec;
         fs::rename(m_path, m_output, ec);
         if (ec)
             fail(m_output, "cannot be replaced: " + ec.message());
+        forget();
         m_path.clear();
     }
 
 private:
+    static void forget()
+    {
+        unfinishedFile.store(nullptr);
+        unfinishedJournal.store(nullptr);
+    }
+
     std::string m_output;
     std::string m_path;
+    std::string m_journal;
 };
 
 // ---- SQLite ----------------------------------------------------------------
 
+// The file being filled, `path`, stands for the output the user named,
+// `output`: the messages name the output.
 class Database
 {
 public:
-    explicit Database(const std::string &path)
-        : m_path(path)
+    Database(const std::string &path, const std::string &output)
+        : m_output(output)
     {
         if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
             const std::string reason = m_db ? sqlite3_errmsg(m_db) : "out of memory";
             sqlite3_close(m_db);
             m_db = nullptr;
-            fail(path, "cannot be opened: " + reason);
+            fail(output, "cannot be opened: " + reason);
         }
     }
     ~Database() { close(); }
@@ -131,14 +189,35 @@ public:
     Database &operator=(const Database &) = delete;
 
     sqlite3 *handle() const { return m_db; }
-    const std::string &path() const { return m_path; }
+    const std::string &output() const { return m_output; }
 
+    // Runs statements whose failure, unless the file refuses them, is the
+    // fault of `source`.
     void exec(const std::string &sql, const std::string &source)
     {
-        char *error = nullptr;
-        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string reason = error ? error : sqlite3_errmsg(m_db);
-            sqlite3_free(error);
+        const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            failed(rc, source);
+    }
+
+    // A statement failed with `rc`. A write that the file refuses (a full
+    // disk, an I/O error) is the output's failure, whatever row it carried;
+    // anything else is the fault of the input the row came from.
+    [[noreturn]] void failed(int rc, const std::string &source) const
+    {
+        std::string reason = sqlite3_errmsg(m_db);
+        switch (rc & 0xff) {
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            if (const int error = sqlite3_system_errno(m_db))
+                reason += std::string(" (") + std::strerror(error) + ")";
+            fail(m_output, "cannot be written: " + reason);
+        default:
             fail(source, reason);
         }
     }
@@ -150,7 +229,7 @@ public:
     }
 
 private:
-    std::string m_path;
+    std::string m_output;
     sqlite3 *m_db = nullptr;
 };
 
@@ -162,7 +241,7 @@ public:
         : m_db(db)
     {
         if (sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            fail(db.path(), std::string("cannot prepare \"") + sql + "\": " + sqlite3_errmsg(db.handle()));
+            fail(db.output(), std::string("cannot prepare \"") + sql + "\": " + sqlite3_errmsg(db.handle()));
     }
     ~Insert() { sqlite3_finalize(m_stmt); }
     Insert(const Insert &) = delete;
@@ -184,7 +263,7 @@ public:
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
         if (rc != SQLITE_DONE)
-            fail(source, sqlite3_errmsg(m_db.handle()));
+            m_db.failed(rc, source);
     }
 
 private:
@@ -500,6 +579,59 @@ Text yamlText(const YAML::Node &node)
     return std::string(out.c_str());
 }
 
+// A value for a message: in quotes, so that a blank or a quote in it shows.
+std::string quoted(const YAML::Node &node)
+{
+    return "\"" + yamlText(node).value_or("") + "\"";
+}
+
+// A scalar that is there and not empty.
+bool hasText(const YAML::Node &node)
+{
+    return node.IsDefined() && node.IsScalar() && !node.Scalar().empty();
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// ATT&CK's form of a technique number: T and four digits, and for a
+// sub-technique a dot and three digits more ("T1003", "T1003.001").
+bool isTechniqueNumber(std::string_view text)
+{
+    if ((text.size() != 5 && text.size() != 9) || text[0] != 'T')
+        return false;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        if (i == 5 ? text[i] != '.' : !isDigit(text[i]))
+            return false;
+    return true;
+}
+
+// The YAML library keeps one of the values of a key written twice in a map
+// and drops the other without a word; such a file is refused instead, at
+// whatever depth the map lies.
+void checkKeysOnce(const YAML::Node &node, const std::string &source)
+{
+    if (node.IsSequence()) {
+        for (const YAML::Node &item : node)
+            checkKeysOnce(item, source);
+        return;
+    }
+    if (!node.IsMap())
+        return;
+    std::unordered_set<std::string> keys;
+    for (const auto &entry : node) {
+        const YAML::Node &key = entry.first;
+        if (!keys.insert(yamlText(key).value_or("")).second) {
+            const int line = key.Mark().line;
+            fail(source, "the key " + quoted(key) + " occurs twice"
+                             + (line >= 0 ? " (line " + std::to_string(line + 1) + ")" : std::string()));
+        }
+        checkKeysOnce(entry.second, source);
+    }
+}
+
 class AtomicsWriter
 {
 public:
@@ -531,34 +663,56 @@ public:
     }
 
 private:
-    void writeTechnique(const YAML::Node &doc, const std::string &source)
+    // A technique file is taken whole or not at all: its technique number,
+    // and every test with its name and executor, must be there as the
+    // catalogue writes them.
+    void checkTechnique(const YAML::Node &doc, const std::string &source)
     {
         if (!isMap(doc))
             fail(source, "not an Atomic Red Team technique file (the text is not a YAML map)");
+        checkKeysOnce(doc, source);
         const YAML::Node technique = doc["attack_technique"];
-        if (!technique.IsDefined() || !technique.IsScalar() || technique.Scalar().empty())
+        if (isAbsent(technique))
             fail(source, "has no \"attack_technique\"");
-        const std::string number = technique.Scalar();
-        const Text attackId = "atomic-attack--" + number;
-        m_attack.run({attackId, number, yamlText(doc["display_name"])}, source);
+        if (!technique.IsScalar() || !isTechniqueNumber(technique.Scalar()))
+            fail(source, "\"attack_technique\" is not a technique number (T and four digits, optionally a dot and "
+                         "three digits): " + quoted(technique));
 
         const YAML::Node tests = doc["atomic_tests"];
         if (isAbsent(tests))
-            return;
+            fail(source, "has no \"atomic_tests\" list");
         if (!tests.IsSequence())
             fail(source, "\"atomic_tests\" is not a list");
         for (std::size_t index = 0; index < tests.size(); ++index) {
             const YAML::Node test = tests[index];
+            const std::string which = "atomic test #" + std::to_string(index + 1);
             if (!isMap(test))
-                fail(source, "atomic test #" + std::to_string(index + 1) + " is not a YAML map");
+                fail(source, which + " is not a YAML map");
+            const YAML::Node name = test["name"];
+            if (!hasText(name))
+                fail(source, which + " has no \"name\"");
+            const YAML::Node executor = test["executor"];
+            if (!isMap(executor) || !hasText(executor["name"]))
+                fail(source, which + " (" + quoted(name) + ") has no \"executor\" with a \"name\"");
+        }
+    }
+
+    void writeTechnique(const YAML::Node &doc, const std::string &source)
+    {
+        checkTechnique(doc, source);
+        const std::string number = doc["attack_technique"].Scalar();
+        const Text attackId = "atomic-attack--" + number;
+        m_attack.run({attackId, number, yamlText(doc["display_name"])}, source);
+
+        const YAML::Node tests = doc["atomic_tests"];
+        for (std::size_t index = 0; index < tests.size(); ++index) {
+            const YAML::Node test = tests[index];
             Text testId = yamlText(test["auto_generated_guid"]);
             if (!testId || testId->empty())
                 testId = "atomic-test--" + number + "-" + std::to_string(index + 1);
             const YAML::Node executor = test["executor"];
-            const bool hasExecutor = isMap(executor);
             m_test.run({testId, attackId, yamlText(test["name"]), yamlText(test["description"]),
-                        hasExecutor ? yamlText(executor["name"]) : std::nullopt,
-                        hasExecutor ? yamlText(executor["command"]) : std::nullopt},
+                        yamlText(executor["name"]), yamlText(executor["command"])},
                        source);
 
             const YAML::Node arguments = test["input_arguments"];
@@ -583,6 +737,23 @@ private:
 
 } // namespace
 
+void removeUnfinishedOutputOnInterrupt()
+{
+    struct sigaction action = {};
+    action.sa_handler = removeUnfinishedAndEnd;
+    // One interrupt is handled at a time; each ends the process.
+    sigemptyset(&action.sa_mask);
+    for (int signal : interrupts)
+        sigaddset(&action.sa_mask, signal);
+    action.sa_flags = SA_RESETHAND;
+    for (int signal : interrupts) {
+        struct sigaction previous = {};
+        // A signal the process was started to ignore stays ignored.
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+            ::sigaction(signal, &action, nullptr);
+    }
+}
+
 void build(const BuildOptions &options)
 {
     // Read and check the inputs before anything is written.
@@ -592,11 +763,11 @@ void build(const BuildOptions &options)
 
     TemporaryOutput output(options.outputPath);
     {
-        Database db(output.path());
+        Database db(output.path(), options.outputPath);
         // The file is new and private until it is renamed: no journal or
         // syncing is needed while it is filled; it is flushed once at the end.
-        db.exec("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;", output.path());
-        db.exec("BEGIN", output.path());
+        db.exec("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;", options.outputPath);
+        db.exec("BEGIN", options.outputPath);
         db.exec(schema, options.schemaPath);
         {
             BundleWriter(db, options.attackJson).write(bundle);
@@ -604,13 +775,13 @@ void build(const BuildOptions &options)
             for (const fs::path &file : atomics)
                 writer.write(file);
         }
-        db.exec("COMMIT", output.path());
+        db.exec("COMMIT", options.outputPath);
         // Statistics of the knowledge-base tables, so that reads by
         // technique number take the selective index.
-        db.exec("ANALYZE", output.path());
+        db.exec("ANALYZE", options.outputPath);
         db.close();
         if (db.handle())
-            fail(output.path(), "cannot be closed");
+            fail(options.outputPath, "cannot be closed");
     }
     output.install();
 }

@@ -16,4 +16,8 @@ struct BuildOptions
 // the file at fault; no output file is left behind on failure.
 void build(const BuildOptions &options);
 
+// Makes SIGINT and SIGTERM (unless they are ignored) remove the unfinished
+// file of a running build before they end the process as they would have.
+void removeUnfinishedOutputOnInterrupt();
+
 } // namespace kb
