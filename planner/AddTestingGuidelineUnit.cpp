@@ -8,6 +8,7 @@
 #include "store/statements/AddTestingGuidelineUnit.h"
 #include "widgets/CenteringPanel.h"
 #include "widgets/CheckListBox.h"
+#include "widgets/Memo.h"
 
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -28,6 +29,9 @@ const QStringList KillChainPhaseNames = {
 namespace {
 
 const QString AddNewFramework = QStringLiteral("--add new--");
+// Caption of the tab after the tactics that lists the chosen techniques no
+// tactic list offers.
+const QString OtherTechniquesCaption = QStringLiteral("other");
 const QColor SkyBlue(0xA6, 0xCA, 0xF0);
 const QColor ListTextColor(205, 92, 92);
 const QColor AtomicButtonColor(255, 69, 0);
@@ -48,16 +52,6 @@ QString TrimText(const QString &text)
 bool IsBlank(const QString &text)
 {
     return TrimText(text).isEmpty();
-}
-
-// A memo's text exactly as typed, lines joined by "\n" (Shift+Return breaks
-// a line like Return).
-QString MemoText(const QPlainTextEdit *memo)
-{
-    QString text = memo->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return text;
 }
 
 void MarkInvalid(QLabel *label)
@@ -100,7 +94,8 @@ TAddTestingGuidelineForm::TAddTestingGuidelineForm(QWidget *parent)
       FDQueryGetTest(S::FDQueryGetTest),
       FDQueryGetTags(S::FDQueryGetTags),
       FDQueryGetTechniqueURL(S::FDQueryGetTechniqueURL),
-      FDQueryCheckAtomic(S::FDQueryCheckAtomic)
+      FDQueryCheckAtomic(S::FDQueryCheckAtomic),
+      FDQueryGetTechniqueByNumber(S::FDQueryGetTechniqueByNumber)
 {
     ui->setupUi(this);
 
@@ -171,7 +166,7 @@ void TAddTestingGuidelineForm::Setup(bool IsNewMode, const QString &TestingGuide
           &FDQueryInsertTestingGuideline, &FDQueryInsertTestingGuidelineTechniques,
           &FDQueryInsertTestingGuidelineTags, &FDQueryDeleteTestingGuideline, &FDQueryDeleteAssociatedTechniques,
           &FDQueryDeleteAssociatedTags, &FDQueryGetTest, &FDQueryGetTags, &FDQueryGetTechniqueURL,
-          &FDQueryCheckAtomic})
+          &FDQueryCheckAtomic, &FDQueryGetTechniqueByNumber})
         query->setConnection(FConnectionObj);
 
     FWindows = true;
@@ -257,6 +252,7 @@ void TAddTestingGuidelineForm::Setup(bool IsNewMode, const QString &TestingGuide
 void TAddTestingGuidelineForm::SetupTechniques()
 {
     FListBoxes.clear();
+    FOtherTechniques = nullptr;
     FATTACKDictionary.clear();
     while (ui->RzPageControlTechniques->count() > 0) {
         QWidget *page = ui->RzPageControlTechniques->widget(0);
@@ -269,16 +265,7 @@ void TAddTestingGuidelineForm::SetupTechniques()
         FDQueryGetPhaseTechniques.bind(QStringLiteral("PhaseName"), tactic);
         FDQueryGetPhaseTechniques.open();
 
-        auto *sheet = new QWidget;
-        sheet->setObjectName(QStringLiteral("TabSheet_") + tactic);
-        auto *layout = new QVBoxLayout(sheet);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *list = new CheckListBox(sheet);
-        list->setObjectName(QStringLiteral("CheckListBox_") + tactic);
-        list->setProperty("Tag", i);
-        layout->addWidget(list);
-        ui->RzPageControlTechniques->addTab(sheet, tactic);
-        ui->RzPageControlTechniques->setTabTextColor(i, ListTextColor);
+        CheckListBox *list = MakeTechniqueList(tactic, QStringLiteral("CheckListBox_") + tactic, i);
         FListBoxes.insert(tactic, list);
 
         const int idColumn = FDQueryGetPhaseTechniques.fieldIndex(QStringLiteral("id"));
@@ -301,18 +288,51 @@ void TAddTestingGuidelineForm::SetupTechniques()
             }
         }
         FDQueryGetPhaseTechniques.close();
-
-        connect(list, &CheckListBox::clickCheck, this, [this, list](int row) {
-            platform::guarded(this, [&] { TechniqueListClickCheck(list, row); });
-        });
-        connect(list, &QListWidget::itemDoubleClicked, this, [this, list] {
-            platform::guarded(this, [&] { TechniqueListDblClick(list); });
-        });
-        connect(list, &CheckListBox::clickItem, this, [this, list](int row) {
-            platform::guarded(this, [&] { TechniqueListClick(list, row); });
-        });
+        AttachTechniqueListHandlers(list);
     }
     ui->RzPageControlTechniques->setCurrentIndex(0);
+}
+
+// A technique list on a tab of its own, appended after the others.
+CheckListBox *TAddTestingGuidelineForm::MakeTechniqueList(const QString &caption, const QString &name, int tag)
+{
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("TabSheet_") + caption);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *list = new CheckListBox(sheet);
+    list->setObjectName(name);
+    list->setProperty("Tag", tag);
+    layout->addWidget(list);
+    const int index = ui->RzPageControlTechniques->addTab(sheet, caption);
+    ui->RzPageControlTechniques->setTabTextColor(index, ListTextColor);
+    return list;
+}
+
+void TAddTestingGuidelineForm::AttachTechniqueListHandlers(CheckListBox *list)
+{
+    connect(list, &CheckListBox::clickCheck, this, [this, list](int row) {
+        platform::guarded(this, [&] { TechniqueListClickCheck(list, row); });
+    });
+    connect(list, &QListWidget::itemDoubleClicked, this, [this, list] {
+        platform::guarded(this, [&] { TechniqueListDblClick(list); });
+    });
+    connect(list, &CheckListBox::clickItem, this, [this, list](int row) {
+        platform::guarded(this, [&] { TechniqueListClick(list, row); });
+    });
+}
+
+// The list of the chosen techniques that no tactic list offers, on a tab
+// after the tactics; made when the first such technique is chosen. The
+// platform filter leaves its rows alone: they are always shown.
+CheckListBox *TAddTestingGuidelineForm::OtherTechniquesList()
+{
+    if (!FOtherTechniques) {
+        FOtherTechniques = MakeTechniqueList(OtherTechniquesCaption, QStringLiteral("CheckListBoxOtherTechniques"),
+                                             int(KillChainPhaseNames.size()));
+        AttachTechniqueListHandlers(FOtherTechniques);
+    }
+    return FOtherTechniques;
 }
 
 CheckListBox *TAddTestingGuidelineForm::TacticList(int index) const
@@ -426,13 +446,15 @@ void TAddTestingGuidelineForm::SetupFrameworks(const QString &SelectedFramework)
 
 void TAddTestingGuidelineForm::RecountTabCaptions()
 {
-    for (int i = 0; i < KillChainPhaseNames.size(); ++i) {
-        const CheckListBox *list = TacticList(i);
+    const auto caption = [this](int index, const QString &name, const CheckListBox *list) {
         const int checked = list ? list->checkedCount() : 0;
-        const QString &tactic = KillChainPhaseNames[i];
         ui->RzPageControlTechniques->setTabText(
-            i, checked > 0 ? tactic + QStringLiteral(" (") + QString::number(checked) + QLatin1Char(')') : tactic);
-    }
+            index, checked > 0 ? name + QStringLiteral(" (") + QString::number(checked) + QLatin1Char(')') : name);
+    };
+    for (int i = 0; i < KillChainPhaseNames.size(); ++i)
+        caption(i, KillChainPhaseNames[i], TacticList(i));
+    if (FOtherTechniques)
+        caption(int(KillChainPhaseNames.size()), OtherTechniquesCaption, FOtherTechniques);
 }
 
 void TAddTestingGuidelineForm::TechniqueListClickCheck(CheckListBox *Sender, int row)
@@ -459,14 +481,16 @@ void TAddTestingGuidelineForm::TechniqueListClickCheck(CheckListBox *Sender, int
     RecountTabCaptions();
 }
 
-void TAddTestingGuidelineForm::SelectByDisplayText(const QString &key)
+// Chooses the technique of a display text the editor already holds and
+// checks its rows; false when it holds none of that text.
+bool TAddTestingGuidelineForm::SelectByDisplayText(const QString &key)
 {
     const auto found = FATTACKDictionary.find(key);
     if (found == FATTACKDictionary.end())
-        ItemNotFound();
+        return false;
     found->second->Selected = true;
-    for (int i = 0; i < KillChainPhaseNames.size(); ++i) {
-        CheckListBox *list = TacticList(i);
+    for (int i = 0; i <= KillChainPhaseNames.size(); ++i) {
+        CheckListBox *list = i < KillChainPhaseNames.size() ? TacticList(i) : FOtherTechniques;
         if (!list)
             continue;
         const QSignalBlocker blocker(list);
@@ -474,21 +498,85 @@ void TAddTestingGuidelineForm::SelectByDisplayText(const QString &key)
             if (list->text(r) == key)
                 list->setChecked(r, true);
     }
+    return true;
+}
+
+// Keeps a chosen technique that no tactic list offers: it is listed, checked,
+// in the list of its own, and the save links it like any other; the user may
+// uncheck it there.
+void TAddTestingGuidelineForm::KeepTechnique(const QString &text, std::unique_ptr<TATTACKItem> item)
+{
+    item->Selected = true;
+    FATTACKDictionary.emplace(text, std::move(item));
+    CheckListBox *list = OtherTechniquesList();
+    const QSignalBlocker blocker(list);
+    list->addCheckItem(text, true);
+}
+
+// The technique of the knowledge base whose display text is the text; none
+// when no technique has it.
+std::unique_ptr<TATTACKItem> TAddTestingGuidelineForm::FindTechnique(const QString &text)
+{
+    // The number stands between the last " (" and the closing parenthesis.
+    const qsizetype open = text.lastIndexOf(QStringLiteral(" ("));
+    if (open < 0 || !text.endsWith(QLatin1Char(')')))
+        return nullptr;
+    FDQueryGetTechniqueByNumber.bind(QStringLiteral("Number"), text.mid(open + 2, text.size() - open - 3));
+    FDQueryGetTechniqueByNumber.open();
+    std::unique_ptr<TATTACKItem> item;
+    for (int r = 0; r < FDQueryGetTechniqueByNumber.rowCount() && !item; ++r) {
+        const QString name = FDQueryGetTechniqueByNumber.field(QStringLiteral("name"));
+        const QString number = FDQueryGetTechniqueByNumber.field(QStringLiteral("external_id"));
+        if (store::TechniqueDisplayText(name, number) == text) {
+            item = std::make_unique<TATTACKItem>();
+            item->ATTACKID = FDQueryGetTechniqueByNumber.field(QStringLiteral("id"));
+            item->ATTACKName = name;
+            item->ATTACKExternalID = number;
+            item->ATTACKExternalURL = FDQueryGetTechniqueByNumber.field(QStringLiteral("url"));
+        }
+        FDQueryGetTechniqueByNumber.next();
+    }
+    FDQueryGetTechniqueByNumber.close();
+    return item;
 }
 
 void TAddTestingGuidelineForm::LoadATTACKList()
 {
     FDQueryGetATTACKList.bind(QStringLiteral("testing_guideline"), FTestingGuidelineID);
     FDQueryGetATTACKList.open();
+    struct Link
+    {
+        QString name, id, number;
+    };
+    QList<Link> links;
     const int nameColumn = FDQueryGetATTACKList.fieldIndex(QStringLiteral("name"));
+    const int idColumn = FDQueryGetATTACKList.fieldIndex(QStringLiteral("fk_attack_id"));
     const int numberColumn = FDQueryGetATTACKList.fieldIndex(QStringLiteral("fk_attack_external_id"));
-    QStringList keys;
     for (int r = 0; r < FDQueryGetATTACKList.rowCount(); ++r)
-        keys.append(store::TechniqueDisplayText(FDQueryGetATTACKList.value(r, nameColumn),
-                                                FDQueryGetATTACKList.value(r, numberColumn)));
+        links.append({FDQueryGetATTACKList.value(r, nameColumn), FDQueryGetATTACKList.value(r, idColumn),
+                      FDQueryGetATTACKList.value(r, numberColumn)});
     FDQueryGetATTACKList.close();
-    for (const QString &key : std::as_const(keys))
-        SelectByDisplayText(key);
+
+    for (const Link &link : std::as_const(links)) {
+        const QString key = store::TechniqueDisplayText(link.name, link.number);
+        if (SelectByDisplayText(key))
+            continue;
+        // No tactic list offers it: kept as stored. A technique the knowledge
+        // base no longer holds has no name; its number alone stands for it.
+        const QString shown = link.name.isEmpty() ? link.number : key;
+        if (SelectByDisplayText(shown))
+            continue;
+        auto item = std::make_unique<TATTACKItem>();
+        item->ATTACKID = link.id;
+        item->ATTACKName = link.name;
+        item->ATTACKExternalID = link.number;
+        FDQueryGetTechniqueURL.bind(QStringLiteral("ID"), link.id);
+        FDQueryGetTechniqueURL.open();
+        if (FDQueryGetTechniqueURL.rowCount() > 0)
+            item->ATTACKExternalURL = FDQueryGetTechniqueURL.value(0, 0);
+        FDQueryGetTechniqueURL.close();
+        KeepTechnique(shown, std::move(item));
+    }
     RecountTabCaptions();
 }
 
@@ -496,9 +584,14 @@ void TAddTestingGuidelineForm::InitializeMissingATTACKList(const QListWidget *Mi
 {
     if (MissingItems) {
         for (int r = 0; r < MissingItems->count(); ++r) {
-            const QListWidgetItem *item = MissingItems->item(r);
-            if (item->checkState() == Qt::Checked)
-                SelectByDisplayText(item->text());
+            const QListWidgetItem *row = MissingItems->item(r);
+            if (row->checkState() != Qt::Checked || SelectByDisplayText(row->text()))
+                continue;
+            std::unique_ptr<TATTACKItem> item = FindTechnique(row->text());
+            if (!item)
+                throw std::runtime_error("The technique \"" + row->text().toStdString()
+                                         + "\" is not in the knowledge base");
+            KeepTechnique(row->text(), std::move(item));
         }
     }
     RecountTabCaptions();
@@ -745,11 +838,11 @@ void TAddTestingGuidelineForm::FormCloseQuery(bool &CanClose)
         framework = ui->RzComboBoxFrameworks->itemText(chosen);
     }
 
-    if (IsBlank(MemoText(ui->RzMemoDescription))) {
+    if (IsBlank(ui->RzMemoDescription->text())) {
         MarkInvalid(ui->RzLabelDescription);
         valid = false;
     }
-    if (IsBlank(MemoText(ui->RzMemoImplementation))) {
+    if (IsBlank(ui->RzMemoImplementation->text())) {
         MarkInvalid(ui->RzLabelImplementation);
         valid = false;
     }
@@ -797,12 +890,12 @@ void TAddTestingGuidelineForm::Save(const QMap<QString, QString> &ListOfTechniqu
     insert.bind(QStringLiteral("fk_emulation_plan_id"), FTestingPlanID);
     insert.bind(QStringLiteral("id"), id);
     insert.bind(QStringLiteral("name"), ui->RzEditName->text());
-    insert.bind(QStringLiteral("description"), MemoText(ui->RzMemoDescription));
+    insert.bind(QStringLiteral("description"), ui->RzMemoDescription->text());
     insert.bind(QStringLiteral("framework"), framework);
-    insert.bind(QStringLiteral("implementation"), MemoText(ui->RzMemoImplementation));
-    insert.bind(QStringLiteral("result"), MemoText(ui->RzMemoTestResults));
-    insert.bind(QStringLiteral("detected_ioc"), MemoText(ui->RzMemoDetectedIOC));
-    insert.bind(QStringLiteral("lessons_learned"), MemoText(ui->RzMemoLessonsLearned));
+    insert.bind(QStringLiteral("implementation"), ui->RzMemoImplementation->text());
+    insert.bind(QStringLiteral("result"), ui->RzMemoTestResults->text());
+    insert.bind(QStringLiteral("detected_ioc"), ui->RzMemoDetectedIOC->text());
+    insert.bind(QStringLiteral("lessons_learned"), ui->RzMemoLessonsLearned->text());
     insert.bind(QStringLiteral("revoked"), revoked);
     insert.bind(QStringLiteral("test_completed"), tested);
     insert.bind(QStringLiteral("order_no"), FOrderNo);

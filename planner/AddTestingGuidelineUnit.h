@@ -53,14 +53,18 @@ public:
     // The caller's connection; borrowed.
     store::Connection *FConnectionObj = nullptr;
 
-    // Prepares the window for one use. Throws the database failure, a colour
-    // conversion error or "Item not found"; the window must then not be shown.
+    // Prepares the window for one use. Throws the database failure or a colour
+    // conversion error; the window must then not be shown. A stored link that
+    // no tactic list offers (a technique of another tactic, one whose number
+    // has changed, one the knowledge base no longer holds) is kept chosen, in
+    // a list of its own after the tactic lists.
     void Setup(bool IsNewMode, const QString &TestingGuidelineID, const QString &TestingGuidelineName,
                const QString &TestingPlanID, const QString &TestingPlanName, int TotalTestsCount);
 
     // Pre-selects the techniques whose display texts are the checked rows of
-    // MissingItems (a CheckListBox or any list of checkable items). Throws
-    // "Item not found" for a text the editor does not offer.
+    // MissingItems (a CheckListBox or any list of checkable items); one that
+    // no tactic list offers is kept chosen like a stored link. Throws for a
+    // text that names no technique of the knowledge base.
     void InitializeMissingATTACKList(const QListWidget *MissingItems);
 
     // Adds to ListOfTechniques (technique id -> technique number) every chosen
@@ -82,7 +86,12 @@ private:
     void SetupFrameworks(const QString &SelectedFramework);
     void LoadATTACKList();
     void RecountTabCaptions();
-    void SelectByDisplayText(const QString &key);
+    bool SelectByDisplayText(const QString &key);
+    void KeepTechnique(const QString &text, std::unique_ptr<TATTACKItem> item);
+    std::unique_ptr<TATTACKItem> FindTechnique(const QString &text);
+    CheckListBox *MakeTechniqueList(const QString &caption, const QString &name, int tag);
+    void AttachTechniqueListHandlers(CheckListBox *list);
+    CheckListBox *OtherTechniquesList();
     CheckListBox *TacticList(int index) const;
 
     void FormCloseQuery(bool &CanClose);
@@ -119,6 +128,7 @@ private:
     QString FTestingPlanID;
     QString FTestingPlanName;
     QHash<QString, CheckListBox *> FListBoxes;
+    CheckListBox *FOtherTechniques = nullptr; // the chosen techniques no tactic list offers; made when needed
     std::map<QString, std::unique_ptr<TATTACKItem>> FATTACKDictionary;
     QHash<QString, QString> FTools;
     QHash<QString, QString> FIntrusionSets;
@@ -151,4 +161,5 @@ private:
     store::Query FDQueryGetTags;
     store::Query FDQueryGetTechniqueURL;
     store::Query FDQueryCheckAtomic;
+    store::Query FDQueryGetTechniqueByNumber;
 };

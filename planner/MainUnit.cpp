@@ -2,7 +2,9 @@
 
 #include "planner/AboutUnit.h"
 #include "platform/Platform.h"
+#include "widgets/AutoHeightRows.h"
 #include "widgets/CenteringPanel.h"
+#include "widgets/EmptyGridText.h"
 #include "widgets/OrgChart.h"
 
 #include "ui_MainUnit.h"
@@ -42,6 +44,10 @@ TMainForm::~TMainForm()
     // while the window is still whole.
     if (PlanDiagram)
         PlanDiagram->clear();
+    // The grid's helpers watch its viewport; they go before the grid, so
+    // that nothing of theirs reaches a view that is already being destroyed.
+    delete cxGridSpreadsheetEmptyText;
+    delete cxGridSpreadsheetRowHeights;
 }
 
 void TMainForm::setupStartup()

@@ -11,6 +11,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsSimpleTextItem>
 #include <QLinearGradient>
 #include <QListWidget>
 #include <QPainter>
@@ -20,8 +21,10 @@
 #include <QStyledItemDelegate>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -54,6 +57,74 @@ public:
 private:
     int m_itemHeight;
     DrawItem m_drawItem;
+};
+
+// Writes every bar's value above it, 0 included: the chart's own labels leave
+// a bar of 0 without one. Bar k is set k of the series, standing alone in
+// category k; its value is written in the set's label font and colour. A bar
+// cut off at the top of the plot has its value just above the plot. An item
+// of the chart: it goes with it, labels and connections included.
+class BarValueLabels : public QGraphicsObject
+{
+public:
+    BarValueLabels(QChart *chart, QAbstractBarSeries *series)
+        : QGraphicsObject(chart), m_chart(chart), m_series(series)
+    {
+        setZValue(1000); // over the bars
+        connect(chart, &QChart::plotAreaChanged, this, &BarValueLabels::relayout);
+        connect(series, &QAbstractBarSeries::barsetsAdded, this, [this](const QList<QBarSet *> &sets) {
+            for (QBarSet *set : sets)
+                watch(set);
+            relayout();
+        });
+        connect(series, &QAbstractBarSeries::barsetsRemoved, this, &BarValueLabels::relayout);
+        for (QBarSet *set : series->barSets())
+            watch(set);
+    }
+
+    // The labels draw themselves.
+    QRectF boundingRect() const override { return {}; }
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+
+    void relayout()
+    {
+        const QList<QBarSet *> sets = m_series->barSets();
+        while (m_labels.size() > size_t(sets.size())) {
+            delete m_labels.back();
+            m_labels.pop_back();
+        }
+        while (m_labels.size() < size_t(sets.size())) {
+            auto *label = new QGraphicsSimpleTextItem(this);
+            label->setPen(Qt::NoPen);
+            m_labels.push_back(label);
+        }
+        // This item lies at the chart's origin: chart coordinates are its own.
+        const qreal plotTop = m_chart->plotArea().top();
+        for (qsizetype k = 0; k < sets.size(); ++k) {
+            QBarSet *set = sets[k];
+            QGraphicsSimpleTextItem *label = m_labels[size_t(k)];
+            const qreal value = k < set->count() ? set->at(k) : 0;
+            label->setText(QString::number(value));
+            label->setFont(set->labelFont());
+            label->setBrush(set->labelColor());
+            const QPointF top = m_chart->mapToPosition(QPointF(qreal(k), value), m_series);
+            const QRectF box = label->boundingRect();
+            label->setPos(top.x() - box.width() / 2, std::max(top.y(), plotTop) - box.height() - 2);
+        }
+    }
+
+private:
+    void watch(QBarSet *set)
+    {
+        connect(set, &QBarSet::valueChanged, this, &BarValueLabels::relayout);
+        connect(set, &QBarSet::valuesAdded, this, &BarValueLabels::relayout);
+        connect(set, &QBarSet::labelFontChanged, this, &BarValueLabels::relayout);
+        connect(set, &QBarSet::labelColorChanged, this, &BarValueLabels::relayout);
+    }
+
+    QChart *m_chart;
+    QAbstractBarSeries *m_series;
+    std::vector<QGraphicsSimpleTextItem *> m_labels; // child items
 };
 
 // Whether a list holds an item whose whole text equals `text`, letter case ignored.
@@ -108,12 +179,12 @@ void TMainForm::setupCoverage()
     SeriesPlanCoverage = new QStackedBarSeries;
     SeriesPlanCoverage->setObjectName(QStringLiteral("SeriesPlanCoverage"));
     SeriesPlanCoverage->setBarWidth(0.6);
-    SeriesPlanCoverage->setLabelsVisible(true);
-    SeriesPlanCoverage->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    SeriesPlanCoverage->setLabelsFormat(QStringLiteral("@value"));
+    // The values above the bars are written by BarValueLabels.
+    SeriesPlanCoverage->setLabelsVisible(false);
     chart->addSeries(SeriesPlanCoverage);
     SeriesPlanCoverage->attachAxis(coverageCategoryAxis);
     SeriesPlanCoverage->attachAxis(coverageValueAxis);
+    new BarValueLabels(chart, SeriesPlanCoverage);
 
     // Flat, and neither zoomed nor panned by the mouse.
     ui->ChartTechniquesVsPlanned->setChart(chart);

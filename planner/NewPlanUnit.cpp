@@ -4,6 +4,7 @@
 #include "store/Transaction.h"
 #include "store/Values.h"
 #include "widgets/CenteringPanel.h"
+#include "widgets/Memo.h"
 
 #include "ui_NewPlanUnit.h"
 
@@ -105,9 +106,7 @@ void TNewPlanForm::Setup(bool IsNew, const QString &EmulationPlanID)
     ui->RzComboBoxProviders->setCurrentIndex(int(FProviderUniverse.indexOf(FCreatedByRef)));
     ui->RzComboBoxProviders->setEnabled(false);
 
-    QString description = FDQueryGetEmulationPlan.field(QStringLiteral("description"));
-    description.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    ui->RzMemoDescription->setPlainText(description);
+    ui->RzMemoDescription->setPlainText(FDQueryGetEmulationPlan.field(QStringLiteral("description")));
 
     const QString startDate = FDQueryGetEmulationPlan.field(QStringLiteral("start_date"));
     const QString endDate = FDQueryGetEmulationPlan.field(QStringLiteral("end_date"));
@@ -218,8 +217,7 @@ void TNewPlanForm::FormCloseQuery(int result, bool &CanClose)
         return;
     }
 
-    QString description = ui->RzMemoDescription->toPlainText();
-    description.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const QString description = ui->RzMemoDescription->text();
     const QString title = ui->RzEditName->text();
 
     const QString planId = FIsNew ? store::NewRecordId(QString::fromLatin1(store::PlanIdPrefix)) : FEmulationPlanID;

@@ -1,15 +1,20 @@
 #include "planner/SpreadsheetExport.h"
 
 #include "platform/Files.h"
+#include "widgets/GridCellDelegate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHash>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -85,6 +90,46 @@ QByteArray workbookText(const QString &text)
     }
     return t.toUtf8();
 }
+
+// The heights the rows of the workbook need to show every line of their
+// cells, the lines a text wraps into within its column included, laid out as
+// the grid lays out its own rows. The workbook's column widths are pixels at
+// 96 per inch; so are the measures here, whatever the screen.
+class RowHeights
+{
+public:
+    explicit RowHeights(const Table &table)
+        : m_device(1, 1, QImage::Format_RGB32), m_widths(table.widths)
+    {
+        m_device.setDotsPerMeterX(qRound(PixelsPerInch / 0.0254));
+        m_device.setDotsPerMeterY(qRound(PixelsPerInch / 0.0254));
+        QFont font(table.fontFamily);
+        font.setPointSize(table.fontPoints);
+        m_metrics.emplace(font, &m_device);
+    }
+
+    // The row's height in points; at least the sheet's default row height
+    // and at most the tallest row a workbook holds.
+    double points(const std::vector<Cell> &row) const
+    {
+        int pixels = 0;
+        for (size_t c = 0; c < row.size(); ++c) {
+            const int width = c < size_t(m_widths.size()) ? m_widths[qsizetype(c)] : 0;
+            pixels = std::max(pixels, GridCellDelegate::cellHeight(*m_metrics, width, row[c].text));
+        }
+        // One pixel more for the line between two rows, as in the grid.
+        const double needed = (pixels + 1) * 72.0 / PixelsPerInch;
+        return std::clamp(needed, double(LXW_DEF_ROW_HEIGHT), MaxRowPoints);
+    }
+
+private:
+    static constexpr int PixelsPerInch = 96;
+    static constexpr double MaxRowPoints = 409;
+
+    QImage m_device;
+    QList<int> m_widths;
+    std::optional<QFontMetrics> m_metrics;
+};
 
 void check(lxw_error error)
 {
@@ -203,8 +248,12 @@ void writeXlsx(const QString &path, const Table &table)
                 check(worksheet_set_column_pixels(sheet, column, column, uint32_t(table.widths[c]), nullptr));
             check(worksheet_write_string(sheet, 0, column, workbookText(table.captions[c]).constData(), header));
         }
+        const RowHeights heights(table);
         for (size_t r = 0; r < table.rows.size(); ++r) {
             const auto &row = table.rows[r];
+            const double height = heights.points(row);
+            if (height > LXW_DEF_ROW_HEIGHT)
+                check(worksheet_set_row(sheet, lxw_row_t(r + 1), height, nullptr));
             for (size_t c = 0; c < row.size(); ++c) {
                 const Cell &cell = row[c];
                 lxw_format *format = plain;

@@ -167,7 +167,11 @@ QString toQtFilter(const QString &filter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters.append(parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+        const QString named = QLatin1Char('(') + patterns + QLatin1Char(')');
+        // Qt's dialog shows the whole entry and filters by the patterns in
+        // its closing parentheses: a description that already ends with
+        // them is shown as it is, any other gets them added.
+        filters.append(parts[i].endsWith(named) ? parts[i] : parts[i] + QLatin1Char(' ') + named);
     }
     return filters.join(QStringLiteral(";;"));
 }

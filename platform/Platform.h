@@ -88,7 +88,9 @@ int execModal(QDialog &dialog);
 // default error box with its text. No exception crosses the event loop.
 void guarded(QWidget *parent, const std::function<void()> &body);
 
-// Converts a "Description|*.EXT|..." filter to Qt's "Description (*.EXT);;..."
+// Converts a "Description|*.EXT|..." filter to Qt's "Description (*.EXT);;...";
+// a description that already ends with its patterns in parentheses is kept
+// as it is.
 QString toQtFilter(const QString &filter);
 
 } // namespace platform

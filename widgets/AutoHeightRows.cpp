@@ -7,7 +7,7 @@
 #include <QTableView>
 
 AutoHeightRows::AutoHeightRows(QTableView *view)
-    : QObject(view), m_view(view)
+    : QObject(view), m_view(view), m_viewport(view->viewport())
 {
     QAbstractItemModel *model = view->model();
     connect(model, &QAbstractItemModel::modelReset, this, &AutoHeightRows::invalidate);
@@ -18,7 +18,7 @@ AutoHeightRows::AutoHeightRows(QTableView *view)
     // Column widths and shown columns (hiding a column resizes it to 0).
     connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, &AutoHeightRows::invalidate);
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &AutoHeightRows::fitVisibleRows);
-    view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 void AutoHeightRows::invalidate()
@@ -91,7 +91,7 @@ int AutoHeightRows::neededHeight(int row) const
 
 bool AutoHeightRows::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    if (watched == m_viewport && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         fitVisibleRows();
     return QObject::eventFilter(watched, event);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <vector>
 
 class QTableView;
+class QWidget;
 
 // Makes the rows of a table view as tall as the tallest of their shown cells
 // (each cell's size hint from the view's delegate at the column's width).
@@ -33,6 +35,9 @@ protected:
 
 private:
     QTableView *m_view;
+    // The view's viewport, kept so that its events are told apart without
+    // asking the view, which may already be half destroyed when they come.
+    QPointer<QWidget> m_viewport;
     std::vector<char> m_fitted;
     bool m_fitting = false;
 };

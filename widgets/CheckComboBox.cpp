@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QStandardItemModel>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -11,6 +12,15 @@ CheckComboBox::CheckComboBox(QWidget *parent)
 {
     setModel(m_model);
     view()->viewport()->installEventFilter(this);
+    // Every change of a check state that code did not make is the user's:
+    // a click (below) or Space, which the drop-down's list handles itself.
+    connect(m_model, &QStandardItemModel::dataChanged, this,
+            [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                if (m_settingByCode || (!roles.isEmpty() && !roles.contains(Qt::CheckStateRole)))
+                    return;
+                update();
+                emit checkedChanged();
+            });
 }
 
 void CheckComboBox::addCheckItem(const QString &text, bool checked)
@@ -42,6 +52,7 @@ bool CheckComboBox::isChecked(int index) const
 void CheckComboBox::setChecked(int index, bool checked)
 {
     if (QStandardItem *item = m_model->item(index)) {
+        const QScopedValueRollback<bool> byCode(m_settingByCode, true);
         item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
         update();
     }
@@ -64,10 +75,8 @@ void CheckComboBox::setValue(quint64 bits)
 
 void CheckComboBox::toggle(int index)
 {
-    if (index < 0 || index >= checkItemCount())
-        return;
-    setChecked(index, !isChecked(index));
-    emit checkedChanged();
+    if (QStandardItem *item = m_model->item(index))
+        item->setCheckState(isChecked(index) ? Qt::Unchecked : Qt::Checked);
 }
 
 QString CheckComboBox::displayText() const
@@ -79,23 +88,24 @@ QString CheckComboBox::displayText() const
     return texts.join(QStringLiteral(";"));
 }
 
-void CheckComboBox::hidePopup()
-{
-    if (m_keepOpen) {
-        m_keepOpen = false;
-        return;
-    }
-    QComboBox::hidePopup();
-}
-
 bool CheckComboBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == view()->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QModelIndex index = view()->indexAt(mouse->position().toPoint());
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_pressedRow = index.isValid() ? index.row() : -1;
+            return false;
+        }
+        // A click toggles its item and the list stays open: the release
+        // goes no further, so the drop-down neither closes nor toggles the
+        // item a second time. A release without its press on the item (the
+        // one that ends the click opening the drop-down) changes nothing.
         if (index.isValid()) {
-            toggle(index.row());
-            m_keepOpen = true; // a click toggles an item; the list stays open
+            if (index.row() == m_pressedRow)
+                toggle(index.row());
+            m_pressedRow = -1;
             return true;
         }
     }

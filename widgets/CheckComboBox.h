@@ -6,7 +6,9 @@ class QStandardItemModel;
 
 // A drop-down of check items. Its value is the bit set of the checked items
 // (bit i for item i); the closed box shows the checked items' texts.
-// checkedChanged is emitted after every change the user makes.
+// checkedChanged is emitted after every change the user makes, by a click on
+// an item or by Space on the current one; a click leaves the drop-down open,
+// Return and Escape close it.
 class CheckComboBox : public QComboBox
 {
     Q_OBJECT
@@ -30,8 +32,6 @@ public:
 
     QString displayText() const;
 
-    void hidePopup() override;
-
 signals:
     void checkedChanged();
 
@@ -41,5 +41,8 @@ protected:
 
 private:
     QStandardItemModel *m_model;
-    bool m_keepOpen = false;
+    // Set while code changes a state: no checkedChanged for it.
+    bool m_settingByCode = false;
+    // The item a mouse button went down on in the drop-down; -1 for none.
+    int m_pressedRow = -1;
 };

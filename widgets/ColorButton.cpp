@@ -17,11 +17,16 @@ QIcon swatchIcon(const QColor &color, const QSize &size)
 {
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setPen(QColor(0x80, 0x80, 0x80));
-    p.setBrush(color);
-    p.drawRect(QRect(QPoint(0, 0), size - QSize(1, 1)));
-    return QIcon(pixmap);
+    {
+        QPainter p(&pixmap);
+        p.setPen(QColor(0x80, 0x80, 0x80));
+        p.setBrush(color);
+        p.drawRect(QRect(QPoint(0, 0), size - QSize(1, 1)));
+    }
+    QIcon icon(pixmap);
+    // A disabled button shows its colour too, not the style's greyed copy.
+    icon.addPixmap(pixmap, QIcon::Disabled);
+    return icon;
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <QLabel>
 
 EmptyGridText::EmptyGridText(QAbstractItemView *view, const QString &text)
-    : QObject(view), m_view(view), m_label(new QLabel(text, view->viewport()))
+    : QObject(view), m_view(view), m_viewport(view->viewport()), m_label(new QLabel(text, m_viewport))
 {
     m_label->setObjectName(QStringLiteral("EmptyGridText"));
     m_label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -15,7 +15,7 @@ EmptyGridText::EmptyGridText(QAbstractItemView *view, const QString &text)
     connect(model, &QAbstractItemModel::modelReset, this, &EmptyGridText::update);
     connect(model, &QAbstractItemModel::rowsInserted, this, &EmptyGridText::update);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &EmptyGridText::update);
-    view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     place();
     update();
 }
@@ -27,12 +27,12 @@ void EmptyGridText::update()
 
 void EmptyGridText::place()
 {
-    m_label->setGeometry(0, 0, m_view->viewport()->width(), m_label->sizeHint().height());
+    m_label->setGeometry(0, 0, m_viewport->width(), m_label->sizeHint().height());
 }
 
 bool EmptyGridText::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_viewport && event->type() == QEvent::Resize)
         place();
     return QObject::eventFilter(watched, event);
 }

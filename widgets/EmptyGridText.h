@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 class QAbstractItemView;
+class QWidget;
 class QLabel;
 
 // The text a grid shows across its top while its model has no rows.
@@ -25,5 +27,8 @@ private:
     void place();
 
     QAbstractItemView *m_view;
+    // The view's viewport, kept so that its events are told apart without
+    // asking the view, which may already be half destroyed when they come.
+    QPointer<QWidget> m_viewport;
     QLabel *m_label;
 };

@@ -49,7 +49,11 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
 int GridCellDelegate::cellHeight(const QFont &font, int width, const QString &text)
 {
-    const QFontMetrics metrics(font);
+    return cellHeight(QFontMetrics(font), width, text);
+}
+
+int GridCellDelegate::cellHeight(const QFontMetrics &metrics, int width, const QString &text)
+{
     const int textWidth = width > 2 * HorizontalMargin ? width - 2 * HorizontalMargin : 1 << 20;
     const QRect bounds = metrics.boundingRect(QRect(0, 0, textWidth, 1 << 20), TextFlags,
                                               text.isEmpty() ? QStringLiteral(" ") : drawnText(text));

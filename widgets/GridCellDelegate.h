@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 
 // Paints the cells of a read-only grid: the cell colours (or the index's own
@@ -36,6 +37,8 @@ public:
     // The height a cell needs for `text` wrapped within `width` (0: no
     // wrapping); an empty text takes one line.
     static int cellHeight(const QFont &font, int width, const QString &text);
+    // The same, measured with `metrics` (a font on a given paint device).
+    static int cellHeight(const QFontMetrics &metrics, int width, const QString &text);
 
     static constexpr int HorizontalMargin = 3;
     static constexpr int VerticalMargin = 2;

@@ -32,18 +32,18 @@ int RankListBox::targetRowAt(const QPoint &position) const
     const QModelIndex index = indexAt(position);
     if (index.isValid())
         return index.row();
-    // Below the last item (or above the first): the nearest end.
-    return position.y() < 0 ? 0 : count() - 1;
+    // Inside the list but on no item: below the last one.
+    return count() - 1;
 }
 
 void RankListBox::mousePressEvent(QMouseEvent *event)
 {
     QListWidget::mousePressEvent(event);
-    m_dragRow = -1;
+    m_dragRow = m_dragOrigin = -1;
     if (event->button() == Qt::LeftButton) {
         const QModelIndex index = indexAt(event->position().toPoint());
         if (index.isValid()) {
-            m_dragRow = index.row();
+            m_dragRow = m_dragOrigin = index.row();
             setCurrentRow(m_dragRow);
         }
     }
@@ -52,7 +52,8 @@ void RankListBox::mousePressEvent(QMouseEvent *event)
 void RankListBox::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_dragRow >= 0 && (event->buttons() & Qt::LeftButton)) {
-        const int target = targetRowAt(event->position().toPoint());
+        const QPoint position = event->position().toPoint();
+        const int target = viewport()->rect().contains(position) ? targetRowAt(position) : m_dragOrigin;
         if (target != m_dragRow) {
             moveItem(m_dragRow, target);
             m_dragRow = target;
@@ -65,7 +66,10 @@ void RankListBox::mouseMoveEvent(QMouseEvent *event)
 void RankListBox::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool chosen = m_dragRow >= 0;
-    m_dragRow = -1;
+    // Released outside the list: the item goes back where it started.
+    if (chosen && !viewport()->rect().contains(event->position().toPoint()) && m_dragRow != m_dragOrigin)
+        moveItem(m_dragRow, m_dragOrigin);
+    m_dragRow = m_dragOrigin = -1;
     QListWidget::mouseReleaseEvent(event);
     if (chosen || currentItem())
         emit itemClicked();

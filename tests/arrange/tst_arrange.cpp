@@ -53,19 +53,24 @@ INSERT INTO testing_guideline_technique (fk_testing_guideline_id, fk_attack_id, 
  ('testing-guideline--S2', 'attack-pattern--shell', 'T1059', 'db-key--LS2');
 )SQL";
 
-// One user action on the list: a mouse drag from one row to another (-1:
-// below the last item) or a key with Shift on the selected item.
+// Where a drag takes the pointer: a row of the list, or a place outside it.
+enum Place { BelowLastItem = -1, BelowTheList = -2, LeftOfTheList = -3, AboveTheList = -4, RightOfTheList = -5 };
+
+// One user action on the list: a mouse drag from one row through the places
+// of `to` (rows or Place values), released at the last; or a key with Shift
+// on the selected item.
 struct Action
 {
     enum Kind { Drag, ShiftKey } kind;
     int from = 0;
-    int to = 0;
+    QList<int> to;
     Qt::Key key = Qt::Key_unknown;
 };
 using Actions = QList<Action>;
 
-Action drag(int from, int to) { return {Action::Drag, from, to, Qt::Key_unknown}; }
-Action shiftKey(int row, Qt::Key key) { return {Action::ShiftKey, row, 0, key}; }
+Action drag(int from, int to) { return {Action::Drag, from, {to}, Qt::Key_unknown}; }
+Action dragThrough(int from, const QList<int> &to) { return {Action::Drag, from, to, Qt::Key_unknown}; }
+Action shiftKey(int row, Qt::Key key) { return {Action::ShiftKey, row, {}, key}; }
 
 } // namespace
 
@@ -119,21 +124,43 @@ class TestArrange : public QObject
         QApplication::sendEvent(target, &event);
     }
 
+    // A point of a place, in the coordinates of the list's viewport.
+    static QPoint placePoint(RankListBox *l, int place, const QPoint &start)
+    {
+        const QWidget *vp = l->viewport();
+        switch (place) {
+        case BelowLastItem:
+            return QPoint(start.x(), l->visualItemRect(l->item(l->count() - 1)).bottom() + 20);
+        case BelowTheList:
+            return QPoint(start.x(), vp->height() + 30);
+        case LeftOfTheList: // over the View button's panel
+            return QPoint(-40, start.y());
+        case AboveTheList:
+            return QPoint(start.x(), -15);
+        case RightOfTheList:
+            return QPoint(vp->width() + 30, start.y());
+        default:
+            return rowCentre(l, place);
+        }
+    }
+
     static void perform(TOrderForm &form, const Action &action)
     {
         RankListBox *l = list(form);
         QWidget *vp = l->viewport();
         if (action.kind == Action::Drag) {
-            const QPoint start = rowCentre(l, action.from);
-            const QPoint end = action.to < 0
-                                   ? QPoint(start.x(), l->visualItemRect(l->item(l->count() - 1)).bottom() + 20)
-                                   : rowCentre(l, action.to);
-            mouseEvent(vp, QEvent::MouseButtonPress, start, Qt::LeftButton);
-            // Through every row between, as a real pointer passes them.
-            const int steps = 8;
-            for (int i = 1; i <= steps; ++i)
-                mouseEvent(vp, QEvent::MouseMove, start + (end - start) * i / steps, Qt::LeftButton);
-            mouseEvent(vp, QEvent::MouseButtonRelease, end, Qt::NoButton);
+            QPoint at = rowCentre(l, action.from);
+            mouseEvent(vp, QEvent::MouseButtonPress, at, Qt::LeftButton);
+            for (int place : action.to) {
+                // Through every row between, as a real pointer passes them
+                // (the pointer stays grabbed by the list outside it).
+                const QPoint end = placePoint(l, place, at);
+                const int steps = 8;
+                for (int i = 1; i <= steps; ++i)
+                    mouseEvent(vp, QEvent::MouseMove, at + (end - at) * i / steps, Qt::LeftButton);
+                at = end;
+            }
+            mouseEvent(vp, QEvent::MouseButtonRelease, at, Qt::NoButton);
         } else {
             clickRow(form, action.from);
             QTest::keyClick(l, action.key, Qt::ShiftModifier);
@@ -214,6 +241,20 @@ private slots:
             << QStringList{"testing-guideline--A=0", "testing-guideline--B=2", "testing-guideline--C=1"};
         QTest::newRow("Shift+Up at the top stays")
             << PlanP << Actions{shiftKey(0, Qt::Key_Up)} << QStringList{"Alpha", "  Bravo ", "Charlie"} << unmoved;
+        // A drag that ends outside the list moves nothing.
+        QTest::newRow("drag ending below the list")
+            << PlanP << Actions{drag(0, BelowTheList)} << QStringList{"Alpha", "  Bravo ", "Charlie"} << unmoved;
+        QTest::newRow("drag ending above the list")
+            << PlanP << Actions{drag(2, AboveTheList)} << QStringList{"Alpha", "  Bravo ", "Charlie"} << unmoved;
+        QTest::newRow("drag through the list, ending left of it")
+            << PlanP << Actions{dragThrough(0, {1, LeftOfTheList})} << QStringList{"Alpha", "  Bravo ", "Charlie"}
+            << unmoved;
+        QTest::newRow("drag through the list, ending right of it")
+            << PlanP << Actions{dragThrough(0, {BelowLastItem, RightOfTheList})}
+            << QStringList{"Alpha", "  Bravo ", "Charlie"} << unmoved;
+        QTest::newRow("drag out of the list and back in")
+            << PlanP << Actions{dragThrough(2, {BelowTheList, 0})} << QStringList{"Charlie", "Alpha", "  Bravo "}
+            << QStringList{"testing-guideline--A=1", "testing-guideline--B=2", "testing-guideline--C=0"};
     }
 
     void applyStoresTheShownOrder()
@@ -264,6 +305,86 @@ private slots:
         QTest::mouseClick(button(*form, "RzButtonCreate"), Qt::LeftButton);
         QCOMPARE(storedOrder(PlanP), (QStringList{"testing-guideline--A=0", "testing-guideline--B=1",
                                                   "testing-guideline--C=2"}));
+    }
+
+    // No button is the dialog's default: Return and Enter neither apply nor
+    // close it, wherever the focus has been.
+    void returnDoesNotApply_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<QString>("focusBefore"); // a button that had the focus first, or none
+        QTest::newRow("Return in the list") << Qt::Key_Return << QString();
+        QTest::newRow("Enter in the list") << Qt::Key_Enter << QString();
+        QTest::newRow("Return in the list after Apply had the focus") << Qt::Key_Return << "RzButtonCreate";
+        QTest::newRow("Return in the list after Cancel had the focus") << Qt::Key_Return << "RzButton1";
+        QTest::newRow("Return on Apply itself") << Qt::Key_Return << "RzButtonCreate!";
+    }
+
+    void returnDoesNotApply()
+    {
+        QFETCH(Qt::Key, key);
+        QFETCH(QString, focusBefore);
+        auto form = open(PlanP);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        RankListBox *l = list(*form);
+        perform(*form, shiftKey(2, Qt::Key_Home)); // Charlie, Alpha, Bravo
+        QVERIFY(l->hasFocus());
+
+        QWidget *target = l;
+        if (!focusBefore.isEmpty()) {
+            const bool stay = focusBefore.endsWith('!');
+            QPushButton *b = button(*form, qPrintable(QString(focusBefore).remove('!')));
+            // Tabbed to, as the user does.
+            while (!b->hasFocus())
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (stay) {
+                target = b;
+            } else {
+                while (!l->hasFocus())
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+        }
+        QTest::keyClick(target, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+
+        QVERIFY(form->isVisible());
+        QCOMPARE(texts(*form), (QStringList{"Charlie", "Alpha", "  Bravo "}));
+        QCOMPARE(storedOrder(PlanP), (QStringList{"testing-guideline--A=5", "testing-guideline--B=9",
+                                                  "testing-guideline--C=12"}));
+        QVERIFY(platform->errors.isEmpty());
+    }
+
+    // Once a test was selected, View stays enabled; with nothing selected it
+    // opens nothing.
+    void viewStaysEnabledWithoutSelection_data()
+    {
+        QTest::addColumn<bool>("emptyArea"); // else: Ctrl+click on the selected item
+        QTest::newRow("selection undone with Ctrl+click") << false;
+        QTest::newRow("click below the last item") << true;
+    }
+
+    void viewStaysEnabledWithoutSelection()
+    {
+        QFETCH(bool, emptyArea);
+        auto form = open(PlanP);
+        RankListBox *l = list(*form);
+        QPushButton *view = button(*form, "RzButtonViewTest");
+        clickRow(*form, 1);
+        QVERIFY(view->isEnabled());
+
+        if (emptyArea) {
+            QTest::mouseClick(l->viewport(), Qt::LeftButton, {},
+                              QPoint(10, l->visualItemRect(l->item(l->count() - 1)).bottom() + 40));
+        } else {
+            QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(l, 1));
+        }
+        QVERIFY(l->selectedItems().isEmpty());
+        QVERIFY(view->isEnabled());
+
+        QTest::mouseClick(view, Qt::LeftButton);
+        QVERIFY(platform->modalDialogs.isEmpty());
+        QVERIFY(platform->errors.isEmpty());
+        QVERIFY(form->isVisible());
     }
 
     void movedItemKeepsItsTest()

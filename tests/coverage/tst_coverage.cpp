@@ -1,4 +1,5 @@
 #include "planner/AboutUnit.h"
+#include "planner/KorvaneData.h"
 #include "planner/MainUnit.h"
 #include "planner/SharedResourcesUnit.h"
 #include "store/Query.h"
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedBarSeries>
@@ -152,6 +155,14 @@ public:
         qFatal("no bar series");
     }
 
+    // The main window shown on its coverage tab.
+    void showCoverage() const
+    {
+        main->show();
+        control<QTabWidget>("RzPageControlViews")->setCurrentWidget(control<QWidget>("TabSheetCoverage"));
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    }
+
     // The user picks an item of a drop-down.
     static void choose(QComboBox *box, const QString &text)
     {
@@ -178,6 +189,72 @@ public:
         }
         return values;
     }
+    // The numbers the chart shows, left to right, each with where it is
+    // drawn (view coordinates).
+    struct ShownNumber
+    {
+        QString text;
+        QRectF rect;
+    };
+    QList<ShownNumber> shownNumbers() const
+    {
+        auto *view = control<QChartView>("ChartTechniquesVsPlanned");
+        QList<ShownNumber> result;
+        for (QGraphicsItem *item : view->scene()->items()) {
+            QString text;
+            if (auto *rich = dynamic_cast<QGraphicsTextItem *>(item))
+                text = rich->toPlainText();
+            else if (auto *simple = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+                text = simple->text();
+            bool number = false;
+            text.toInt(&number);
+            if (!number || !item->isVisible() || item->opacity() == 0)
+                continue;
+            const QRectF rect = view->mapFromScene(item->sceneBoundingRect()).boundingRect();
+            if (QRectF(view->viewport()->rect()).contains(rect))
+                result << ShownNumber{text, rect};
+        }
+        std::sort(result.begin(), result.end(),
+                  [](const ShownNumber &a, const ShownNumber &b) { return a.rect.center().x() < b.rect.center().x(); });
+        return result;
+    }
+
+    // Each bar's value is written just above it, in dark pixels, and no
+    // other number is shown.
+    void verifyValuesAboveBars(const QList<int> &values) const
+    {
+        QCoreApplication::processEvents();
+        auto *view = control<QChartView>("ChartTechniquesVsPlanned");
+        const QList<ShownNumber> shown = shownNumbers();
+        QStringList seen;
+        for (const ShownNumber &n : shown)
+            seen << n.text;
+        QStringList expected;
+        for (int v : values)
+            expected << QString::number(v);
+        QVERIFY2(seen == expected, qPrintable(QStringLiteral("shown: %1, expected: %2").arg(seen.join(' '), expected.join(' '))));
+
+        const QImage image = view->grab().toImage();
+        const QRectF plot = view->mapFromScene(chart()->mapToScene(chart()->plotArea())).boundingRect();
+        const qreal halfBar = plot.width() / values.size() * series()->barWidth() / 2;
+        for (int k = 0; k < values.size(); ++k) {
+            const QPointF top = view->mapFromScene(
+                chart()->mapToScene(chart()->mapToPosition(QPointF(k, std::min(values[k], 100)), series())));
+            const QRectF rect = shown[k].rect;
+            const QString where = QStringLiteral("bar %1: top %2,%3, value drawn at %4,%5 %6x%7")
+                                      .arg(k).arg(top.x()).arg(top.y()).arg(rect.x()).arg(rect.y())
+                                      .arg(rect.width()).arg(rect.height());
+            QVERIFY2(std::abs(rect.center().x() - top.x()) < halfBar, qPrintable(where));
+            QVERIFY2(rect.center().y() < top.y() && rect.bottom() > top.y() - 25, qPrintable(where));
+            int dark = 0;
+            const QRect pixels = rect.toAlignedRect().intersected(image.rect());
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                for (int x = pixels.left(); x <= pixels.right(); ++x)
+                    dark += qGray(image.pixel(x, y)) < 100;
+            QVERIFY2(dark >= 5, qPrintable(where));
+        }
+    }
+
     QStringList barLabels() const
     {
         for (QAbstractAxis *axis : chart()->axes(Qt::Horizontal)) {
@@ -250,6 +327,29 @@ void confirmEditor(QDialog &editor, const QString &name)
     QTest::mouseClick(ok, Qt::LeftButton);
 }
 
+// Chooses the group and the plan in the coverage view, checks the texts in
+// its third list and adds a test for them, answering the editor as the user
+// does. Returns the checked rows of the editor's list of the chosen
+// techniques that no tactic list offers.
+QStringList addForCheckedTechniques(Program &program, testsupport::ScriptedPlatform &platform, const QString &group,
+                                    const QString &plan, const QStringList &texts, const QString &testName)
+{
+    program.main->show();
+    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(program.control<QWidget>("TabSheetCoverage"));
+    program.chooseGroup(group);
+    program.choosePlan(plan);
+    for (const QString &text : texts)
+        check(program.notInPlanList(), text);
+    QStringList shownOther;
+    platform.onModal([&](QDialog &editor) {
+        if (auto *other = editor.findChild<QListWidget *>(QStringLiteral("CheckListBoxOtherTechniques")))
+            shownOther = checkedTexts(other);
+        confirmEditor(editor, testName);
+    });
+    QTest::mouseClick(program.addButton(), Qt::LeftButton);
+    return shownOther;
+}
+
 using RowsSetup = std::function<void(Rows &)>;
 
 } // namespace
@@ -277,6 +377,7 @@ private slots:
     void addWithNothingCheckedWritesNothing();
     void addWithTechniqueTheEditorLacks();
     void realGroupAgainstPlan();
+    void realGroupTechniquesOutsideTheTacticLists();
 };
 
 void TestCoverage::startUpFillsDropDowns()
@@ -394,9 +495,20 @@ void TestCoverage::planAloneChangesNothing()
     QCOMPARE(program.barLabels(), QStringList({"Associated Techniques", "Planned", "Tested"}));
     QCOMPARE(texts(program.inPlanList()), QStringList({"Alien Technique (T1999)", "Spearphishing (T1566)"}));
     QCOMPARE(texts(program.notInPlanList()), QStringList({"Command Shell (T1059)", "Credential Dumping (T1003)"}));
+    program.showCoverage();
+    program.verifyValuesAboveBars({3, 2, 2});
+    if (QTest::currentTestFailed())
+        return;
     program.choosePlan("Plan One");
     QCOMPARE(program.bars(), QList<int>({3, 1, 0}));
     QCOMPARE(program.series()->barSets().at(1)->color(), QColor("#DB7093"));
+    // The values written above the bars follow the new counts, and the
+    // bars when the window changes size.
+    program.verifyValuesAboveBars({3, 1, 0});
+    if (QTest::currentTestFailed())
+        return;
+    program.main->resize(program.main->size() + QSize(120, 90));
+    program.verifyValuesAboveBars({3, 1, 0});
 }
 
 void TestCoverage::coverage_data()
@@ -532,6 +644,7 @@ void TestCoverage::coverage()
 
     testsupport::ScriptedPlatform platform;
     Program program;
+    program.showCoverage();
     program.chooseGroup(group);
     program.choosePlan("Plan One");
 
@@ -550,6 +663,9 @@ void TestCoverage::coverage()
     QCOMPARE(sets[2]->color(), QColor("#CD5C5C"));
     for (QBarSet *set : sets)
         QVERIFY(set->labelFont().bold());
+    program.verifyValuesAboveBars(bars);
+    if (QTest::currentTestFailed())
+        return;
     // Every item of the third list can be checked.
     for (int i = 0; i < program.notInPlanList()->count(); ++i)
         QVERIFY(program.notInPlanList()->item(i)->flags() & Qt::ItemIsUserCheckable);
@@ -573,12 +689,16 @@ void TestCoverage::countAboveHundredKeepsTheAxis()
 
     testsupport::ScriptedPlatform platform;
     Program program;
-    program.main->show();
+    program.showCoverage();
     program.chooseGroup("Alpha");
     program.choosePlan("Plan One");
     QCoreApplication::processEvents();
 
     QCOMPARE(program.bars(), QList<int>({120, 60, 60}));
+    // The cut-off bar has its value just above the plot.
+    program.verifyValuesAboveBars({120, 60, 60});
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(program.notInPlanList()->count(), 60);
     const QList<QAbstractAxis *> axes = program.chart()->axes(Qt::Vertical);
     QCOMPARE(axes.size(), 1);
@@ -857,37 +977,40 @@ void TestCoverage::addWithTechniqueTheEditorLacks()
     // A technique under none of the editor's tactics.
     rows.technique("attack-pattern--4", "Untacticed", "T1444", QString());
     rows.uses("intrusion-set--alpha", "attack-pattern--4");
+    rows.test("emulation-plan--one", "testing-guideline--unlinked"); // a framework to choose
 
     testsupport::ScriptedPlatform platform;
     Program program;
-    program.main->show();
-    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(
-        program.control<QWidget>("TabSheetCoverage"));
-    program.chooseGroup("Alpha");
-    program.choosePlan("Plan One");
-    check(program.notInPlanList(), "Spearphishing (T1566)");
-    check(program.notInPlanList(), "Untacticed (T1444)");
-    platform.onModal([&](QDialog &editor) { confirmEditor(editor, "Never shown"); });
-    QTest::mouseClick(program.addButton(), Qt::LeftButton);
+    const QStringList shownOther = addForCheckedTechniques(program, platform, "Alpha", "Plan One",
+                                                           {"Spearphishing (T1566)", "Untacticed (T1444)"},
+                                                           "Both techniques");
 
-    QCOMPARE(platform.errors, QStringList({"Item not found"}));
-    QVERIFY(platform.modalDialogs.isEmpty());
-    QCOMPARE(fixture.count("testing_guideline"), 0);
-    QCOMPARE(fixture.count("testing_guideline_technique"), 0);
-    // The view is not recomputed: the marks stay.
-    QCOMPARE(checkedTexts(program.notInPlanList()), QStringList({"Spearphishing (T1566)", "Untacticed (T1444)"}));
-    QVERIFY(program.addButton()->isEnabled());
-    // No editor is left behind.
-    QVERIFY(program.main->findChildren<QDialog *>(QStringLiteral("TAddTestingGuidelineForm")).isEmpty());
+    QVERIFY(platform.errors.isEmpty());
+    QVERIFY(platform.messages.isEmpty());
+    QCOMPARE(platform.modalDialogs, QStringList({"TAddTestingGuidelineForm"}));
+    QCOMPARE(shownOther, QStringList({"Untacticed (T1444)"}));
+    QCOMPARE(fixture.scalar("SELECT group_concat(fk_attack_id || '=' || fk_attack_external_id, ' ') FROM"
+                            " (SELECT * FROM testing_guideline_technique ORDER BY fk_attack_id);"),
+             QString("attack-pattern--2=T1566 attack-pattern--4=T1444"));
+    // The view is recomputed: both left the third list.
+    QCOMPARE(texts(program.notInPlanList()), QStringList({"Command Shell (T1059)", "Credential Dumping (T1003)"}));
 }
 
-void TestCoverage::realGroupAgainstPlan()
+// The knowledge base built from the shared data, as the program's database.
+void installRealKnowledgeBase()
 {
     const QString knowledgeBase = testsupport::realKnowledgeBasePath();
     QVERIFY2(QFile::exists(knowledgeBase), qPrintable("the knowledge base is missing: " + knowledgeBase));
     testsupport::removeProgramDatabase();
     QVERIFY(QFile::copy(knowledgeBase, testsupport::programDatabasePath()));
     QFile(testsupport::programDatabasePath()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void TestCoverage::realGroupAgainstPlan()
+{
+    installRealKnowledgeBase();
+    if (QTest::currentTestFailed())
+        return;
 
     // APT29 and half of its techniques (every other, by technique number) in a plan.
     store::Connection connection;
@@ -954,6 +1077,86 @@ void TestCoverage::realGroupAgainstPlan()
     const auto name = [](const QString &text) { return text.left(text.lastIndexOf(" (")); };
     for (int i = 1; i < total.size(); ++i)
         QVERIFY2(name(total[i - 1]) <= name(total[i]), qPrintable(total[i - 1] + " / " + total[i]));
+}
+
+// On the shipped knowledge base APT28 leads to techniques of tactics the
+// test editor has no list for. Handed over from here they are stored, and the
+// test opens again from the diagram and is stored again with the same links.
+void TestCoverage::realGroupTechniquesOutsideTheTacticLists()
+{
+    installRealKnowledgeBase();
+    if (QTest::currentTestFailed())
+        return;
+    store::Connection connection;
+    connection.open(testsupport::programDatabasePath());
+    connection.exec("INSERT INTO emulation_plan (id, name, marked_color)"
+                    " VALUES ('emulation-plan--real', 'Real Plan', '#C0DCC0');"
+                    "INSERT INTO testing_guideline (fk_emulation_plan_id, id, name, framework, order_no, marked_color)"
+                    " VALUES ('emulation-plan--real', 'testing-guideline--unlinked', 'unlinked', 'MITRE', '1',"
+                    " '#A6CAF0');");
+    // APT28's techniques, those of the editor's tactics last.
+    store::Query techniques(
+        QStringLiteral("SELECT o.name || ' (' || r.external_id || ')', o.id IN (SELECT fk_object_id FROM"
+                       "  kill_chain_phases WHERE phase_name IN ('initial-access', 'execution', 'persistence',"
+                       "  'privilege-escalation', 'defense-evasion', 'credential-access', 'discovery',"
+                       "  'lateral-movement', 'collection', 'exfiltration', 'command-and-control')) AS offered"
+                       " FROM sdos_object o"
+                       " JOIN external_references r ON r.fk_object_id = o.id AND r.source_name = 'mitre-attack'"
+                       " WHERE o.type = 'attack-pattern' AND r.external_id IS NOT NULL AND o.id IN"
+                       " (SELECT target_ref FROM relationship WHERE source_ref ="
+                       "  (SELECT id FROM sdos_object WHERE type = 'intrusion-set' AND name = 'APT28'))"
+                       " ORDER BY offered, 1;"),
+        &connection);
+    techniques.open();
+    QStringList outside;
+    for (int r = 0; r < techniques.rowCount() && techniques.value(r, 1) == "0"; ++r)
+        outside << techniques.value(r, 0);
+    QVERIFY2(outside.size() > 3 && outside.size() < techniques.rowCount(), qPrintable(outside.join(", ")));
+    // Besides those, one technique the lists offer.
+    const QStringList handedOver = QStringList(outside) << techniques.value(techniques.rowCount() - 1, 0);
+    const auto links = [&connection] {
+        store::Query q(QStringLiteral("SELECT fk_attack_id || '=' || fk_attack_external_id FROM"
+                                      " testing_guideline_technique ORDER BY 1;"),
+                       &connection);
+        q.open();
+        QStringList pairs;
+        for (int r = 0; r < q.rowCount(); ++r)
+            pairs << q.value(r, 0);
+        return pairs;
+    };
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    QStringList shownOther =
+        addForCheckedTechniques(program, platform, "APT28", "Real Plan", handedOver, "APT28 outside the lists");
+    QVERIFY2(platform.errors.isEmpty(), qPrintable(platform.errors.join('\n')));
+    QVERIFY(platform.messages.isEmpty());
+    shownOther.sort();
+    QCOMPARE(shownOther, outside);
+    const QStringList stored = links();
+    QCOMPARE(stored.size(), handedOver.size());
+
+    // Reopened from the diagram and stored again as it stands.
+    MainFormTestAccess::loadInPlanner(*program.main, "emulation-plan--real");
+    program.control<QTabWidget>("RzPageControlViews")->setCurrentIndex(0);
+    auto *diagram = program.control<OrgChart>("PlanDiagram");
+    store::Query added(QStringLiteral("SELECT id FROM testing_guideline WHERE name = 'APT28 outside the lists';"),
+                       &connection);
+    added.open();
+    OrgChartNode *testNode = nullptr;
+    for (int i = 0; i < diagram->count() && !testNode; ++i) {
+        const auto *data = static_cast<const TKorvaneData *>(diagram->nodeAtIndex(i)->data());
+        if (data && data->ID == added.field("id"))
+            testNode = diagram->nodeAtIndex(i);
+    }
+    QVERIFY(testNode);
+    platform.onModal([](QDialog &editor) {
+        QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("RzButtonCreate")), Qt::LeftButton);
+    });
+    QTest::mouseDClick(diagram->viewport(), Qt::LeftButton, {}, diagram->visualRect(testNode).center());
+    QVERIFY2(platform.errors.isEmpty(), qPrintable(platform.errors.join('\n')));
+    QCOMPARE(platform.modalDialogs, QStringList({"TAddTestingGuidelineForm", "TAddTestingGuidelineForm"}));
+    QCOMPARE(links(), stored);
 }
 
 QTEST_MAIN(TestCoverage)

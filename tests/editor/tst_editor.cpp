@@ -4,7 +4,9 @@
 #include "platform/Platform.h"
 #include "store/Values.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/MemoTexts.h"
 #include "tests/support/ScriptedPlatform.h"
+#include "tests/support/Typing.h"
 #include "widgets/CheckListBox.h"
 #include "widgets/ColorButton.h"
 #include "widgets/ColorPicker.h"
@@ -27,6 +29,9 @@
 
 using testsupport::Fixture;
 using testsupport::ScriptedPlatform;
+using testsupport::retype;
+using testsupport::typeText;
+using Counts = QMap<QString, int>; // tactic -> checked rows
 
 namespace {
 
@@ -34,6 +39,7 @@ const QString ExistingTest = QStringLiteral("testing-guideline--EXISTING");
 const QString PlanA = QStringLiteral("emulation-plan--A");
 const QString PlanB = QStringLiteral("emulation-plan--B");
 const QString Message = QStringLiteral("Complete the \"highlighted\" required field(s)");
+const char *const MemoColumns[] = {"description", "implementation", "result", "detected_ioc", "lessons_learned"};
 
 // A small knowledge base: techniques under one and under several tactics,
 // every platform mix, a group, a tool and a malware sharing one name,
@@ -131,22 +137,6 @@ INSERT INTO testing_guideline_tags (fk_testing_guideline_id, tag, tag_color, id)
 bool isRed(const QLabel *label)
 {
     return label->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
-}
-
-// Types text as key presses; "\n" as Return.
-void typeText(QWidget *widget, const QString &text)
-{
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            QTest::keyClick(widget, Qt::Key_Return);
-        if (!lines[i].isEmpty()) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, lines[i]);
-            QApplication::sendEvent(widget, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, lines[i]);
-            QApplication::sendEvent(widget, &release);
-        }
-    }
 }
 
 void click(QWidget *widget)
@@ -316,17 +306,47 @@ private:
 
     void pressOk(TAddTestingGuidelineForm &form) { click(form.ui->RzButtonCreate); }
 
-    QStringList links(const QString &testId)
+    // The first column of every row of a query on a test's id.
+    QStringList values(const char *sql, const QString &testId)
     {
-        store::Query q(QStringLiteral("SELECT fk_attack_external_id FROM testing_guideline_technique "
-                                      "WHERE fk_testing_guideline_id IS :ID ORDER BY fk_attack_external_id"),
-                       &fx->connection());
+        store::Query q(QString::fromLatin1(sql), &fx->connection());
         q.bind(0, testId);
         q.open();
-        QStringList numbers;
+        QStringList result;
         for (int r = 0; r < q.rowCount(); ++r)
-            numbers.append(q.value(r, 0));
-        return numbers;
+            result.append(q.value(r, 0));
+        return result;
+    }
+
+    QStringList links(const QString &testId)
+    {
+        return values("SELECT fk_attack_external_id FROM testing_guideline_technique "
+                      "WHERE fk_testing_guideline_id IS :ID ORDER BY fk_attack_external_id",
+                      testId);
+    }
+
+    // fk_attack_id=fk_attack_external_id of a test's links, sorted.
+    QStringList linkPairs(const QString &testId)
+    {
+        return values("SELECT fk_attack_id || '=' || fk_attack_external_id FROM testing_guideline_technique "
+                      "WHERE fk_testing_guideline_id IS :ID ORDER BY 1",
+                      testId);
+    }
+
+    // The list of the chosen techniques that no tactic list offers, its tab
+    // (the last) clicked when the window is shown.
+    static CheckListBox *otherList(TAddTestingGuidelineForm &form)
+    {
+        MultiRowTabWidget *tabs = form.ui->RzPageControlTechniques;
+        const int index = tabs->count() - 1;
+        if (form.isVisible()) {
+            form.ui->RzPageControlMain->setCurrentWidget(form.ui->TabSheetDefinition);
+            QTest::mouseClick(tabs->tabButton(index), Qt::LeftButton);
+        }
+        auto *list = form.findChild<CheckListBox *>(QStringLiteral("CheckListBoxOtherTechniques"));
+        if (!list || tabs->widget(index)->findChild<CheckListBox *>() != list)
+            qFatal("no list of the other techniques on the last tab");
+        return list;
     }
 
     QString newTestId()
@@ -518,12 +538,6 @@ private slots:
                                      << "'$' is not a valid integer value";
         QTest::newRow("bad colour") << "UPDATE testing_guideline SET marked_color = '#GGGGGG' WHERE id = 'testing-guideline--EXISTING'"
                                     << "'$GGGGGG' is not a valid integer value";
-        QTest::newRow("link with an old number")
-            << "UPDATE testing_guideline_technique SET fk_attack_external_id = 'T9000' WHERE id = 'db-key--L2'"
-            << "Item not found";
-        QTest::newRow("link to a technique of no tactic")
-            << "INSERT INTO testing_guideline_technique VALUES ('testing-guideline--EXISTING', 'attack-pattern--hidden', 'T1888', 'db-key--L3')"
-            << "Item not found";
     }
 
     void openingFails()
@@ -538,6 +552,66 @@ private slots:
         });
         QCOMPARE(sp->errors, QStringList{error});
         QVERIFY(!form->isVisible());
+    }
+
+    // A stored link that no tactic list offers opens chosen, in a list of its
+    // own after the tactics; an untouched save stores it again, and once
+    // unchecked it is gone. The offered links are chosen as ever.
+    void linksNoListOffersAreKept_data()
+    {
+        QTest::addColumn<QString>("sql");            // makes the link of the existing test
+        QTest::addColumn<QString>("row");            // its row in the list of its own
+        QTest::addColumn<QStringList>("linksAfter"); // once it is unchecked
+        QTest::addColumn<Counts>("counts");
+        const Counts both{{"initial-access", 1}, {"persistence", 1}, {"privilege-escalation", 1},
+                                      {"defense-evasion", 1}, {"credential-access", 1}};
+        QTest::newRow("technique of no tactic")
+            << "INSERT INTO testing_guideline_technique VALUES ('testing-guideline--EXISTING', "
+               "'attack-pattern--hidden', 'T1888', 'db-key--L3')"
+            << "Hidden Technique (T1888)"
+            << QStringList{"attack-pattern--dump=T1003", "attack-pattern--valid=T1078"} << both;
+        QTest::newRow("technique number no longer current")
+            << "UPDATE testing_guideline_technique SET fk_attack_external_id = 'T9000' WHERE id = 'db-key--L2'"
+            << "Credential Dumping (T9000)" << QStringList{"attack-pattern--valid=T1078"}
+            << Counts{{"initial-access", 1}, {"persistence", 1}, {"privilege-escalation", 1},
+                                  {"defense-evasion", 1}};
+        QTest::newRow("technique gone from the knowledge base")
+            << "INSERT INTO testing_guideline_technique VALUES ('testing-guideline--EXISTING', "
+               "'attack-pattern--gone', 'T1234', 'db-key--L3')"
+            << "T1234" << QStringList{"attack-pattern--dump=T1003", "attack-pattern--valid=T1078"} << both;
+    }
+
+    void linksNoListOffersAreKept()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, row);
+        QFETCH(QStringList, linksAfter);
+        QFETCH(Counts, counts);
+        fx->exec(sql);
+        const QStringList stored = linkPairs(ExistingTest);
+
+        auto form = openEdit();
+        QVERIFY(sp->errors.isEmpty());
+        QCOMPARE(tabCaptions(*form), captionsWith(counts) << QStringLiteral("other (1)"));
+        QCOMPARE(rows(otherList(*form)), QStringList{"[x] " + row});
+        // The platform filter leaves it alone.
+        clickCheckBox(form->ui->CheckBoxWindows);
+        QCOMPARE(rows(otherList(*form)), QStringList{"[x] " + row});
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(linkPairs(ExistingTest), stored);
+
+        auto again = openEdit();
+        toggleRow(otherList(*again), row);
+        QCOMPARE(tabCaptions(*again).last(), QStringLiteral("other"));
+        pressOk(*again);
+        QVERIFY(!again->isVisible());
+        QCOMPARE(linkPairs(ExistingTest), linksAfter);
+
+        // With nothing left to keep there is no list of its own.
+        auto last = openEdit();
+        QCOMPARE(tabCaptions(*last).size(), KillChainPhaseNames.size());
+        QVERIFY(!last->findChild<CheckListBox *>(QStringLiteral("CheckListBoxOtherTechniques")));
     }
 
     void emptyKnowledgeBase()
@@ -884,13 +958,34 @@ private slots:
         form->InitializeMissingATTACKList(&none);
         QCOMPARE(tabCaptions(*form), KillChainPhaseNames);
 
+        // A text that names no technique at all cannot be linked.
         CheckListBox unknown;
         unknown.addCheckItem(QStringLiteral("Phishing (T1566)"), true);
-        unknown.addCheckItem(QStringLiteral("Hidden Technique (T1888)"), true);
+        unknown.addCheckItem(QStringLiteral("No Such Technique (T1777)"), true);
         auto other = makeForm();
         other->Setup(true, QString(), QString(), PlanA, QStringLiteral("Plan A"), 3);
         platform::guarded(nullptr, [&] { other->InitializeMissingATTACKList(&unknown); });
-        QCOMPARE(sp->errors, QStringList{"Item not found"});
+        QCOMPARE(sp->errors,
+                 QStringList{"The technique \"No Such Technique (T1777)\" is not in the knowledge base"});
+    }
+
+    // A handed-over technique that no tactic list offers is chosen in the
+    // list of its own, and the save links it.
+    void initializeMissingListKeepsTechniquesNoListOffers()
+    {
+        CheckListBox missing;
+        missing.addCheckItem(QStringLiteral("Hidden Technique (T1888)"), true);
+        missing.addCheckItem(QStringLiteral("Phishing (T1566)"), true);
+        auto form = makeForm();
+        form->Setup(true, QString(), QString(), PlanA, QStringLiteral("Plan A"), 3);
+        form->InitializeMissingATTACKList(&missing);
+        form->show();
+        QCOMPARE(tabCaptions(*form), captionsWith({{"initial-access", 1}}) << QStringLiteral("other (1)"));
+        QCOMPARE(rows(otherList(*form)), QStringList{"[x] Hidden Technique (T1888)"});
+        fillRequired(*form);
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(linkPairs(newTestId()), (QStringList{"attack-pattern--hidden=T1888", "attack-pattern--phishing=T1566"}));
     }
 
     // ---- validation -----------------------------------------------------------------
@@ -1003,8 +1098,8 @@ private slots:
         typeText(form->ui->RzMemoImplementation, "i");
         pressOk(*form);
         QVERIFY(!form->isVisible());
-        QCOMPARE(column(newTestId(), "description"), QStringLiteral("first\nsecond"));
-        QCOMPARE(column(newTestId(), "implementation"), QStringLiteral("\ni"));
+        QCOMPARE(column(newTestId(), "description"), QStringLiteral("first\r\nsecond"));
+        QCOMPARE(column(newTestId(), "implementation"), QStringLiteral("\r\ni"));
     }
 
     void textsAreStoredAsTyped_data()
@@ -1035,11 +1130,54 @@ private slots:
 
         const QString id = newTestId();
         QCOMPARE(column(id, "name"), text);
-        QCOMPARE(column(id, "description"), text + "\nsecond line ");
+        QCOMPARE(column(id, "description"), text + "\r\nsecond line ");
         QCOMPARE(column(id, "implementation"), text);
         QCOMPARE(column(id, "framework"), TrimmedLikeTheEditor(text));
         QCOMPARE(tags(id), QStringList{text + "|#000000"});
         QCOMPARE(fx->count("testing_guideline"), 4);
+    }
+
+    // Line breaks of the five memos are stored as CR LF; nothing else of a
+    // memo's text changes, whether it was opened and saved untouched or typed.
+    void memoTextsOpenedAndSavedUntouched_data() { testsupport::addMemoTextRows(); }
+
+    void memoTextsOpenedAndSavedUntouched()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, saved);
+        store::Query set(QStringLiteral("UPDATE testing_guideline SET description = :T, implementation = :T, "
+                                        "result = :T, detected_ioc = :T, lessons_learned = :T WHERE id IS :ID"),
+                         &fx->connection());
+        set.bind("T", stored);
+        set.bind("ID", ExistingTest);
+        set.execSQL();
+        auto form = openEdit();
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+        for (const char *memo : MemoColumns)
+            QCOMPARE(column(ExistingTest, memo), saved);
+    }
+
+    void memoTextsTyped_data() { testsupport::addMemoTextRows(); }
+
+    void memoTextsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        auto form = openEdit();
+        auto &ui = *form->ui;
+        for (QWidget *memo : {static_cast<QWidget *>(ui.RzMemoDescription), static_cast<QWidget *>(ui.RzMemoImplementation),
+                              static_cast<QWidget *>(ui.RzMemoTestResults), static_cast<QWidget *>(ui.RzMemoDetectedIOC),
+                              static_cast<QWidget *>(ui.RzMemoLessonsLearned)}) {
+            ui.RzPageControlMain->setCurrentWidget(memo == ui.RzMemoDescription || memo == ui.RzMemoImplementation
+                                                       ? ui.TabSheetDefinition
+                                                       : ui.TabSheetTesting);
+            retype(memo, typed);
+        }
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+        for (const char *memo : MemoColumns)
+            QCOMPARE(column(ExistingTest, memo), saved);
     }
 
     static QString TrimmedLikeTheEditor(const QString &text)
@@ -1080,6 +1218,53 @@ private slots:
         QCOMPARE(fx->count("testing_guideline_tags", "id IN ('db-key--T1', 'db-key--T2')"), 0);
         QCOMPARE(fx->count("testing_guideline_tags", "id LIKE 'db-key--%' AND length(id) = 44"), 2);
         QCOMPARE(fx->count("testing_guideline"), 3);
+    }
+
+    // Every stored column of a test gets the value of its own control, and
+    // opening the test again shows each value in its own control.
+    void everyColumnHoldsItsOwnControlsValue()
+    {
+        sp->colors.push_back(QColor(0x12, 0x34, 0x56));
+        auto form = openEdit(ExistingTest, QStringLiteral("Existing test"), PlanB);
+        auto &ui = *form->ui;
+        retype(ui.RzEditName, QStringLiteral("name 1"));
+        chooseItem(ui.RzComboBoxFrameworks, ui.RzComboBoxFrameworks->count() - 1);
+        typeText(ui.RzEditCustomFramework, QStringLiteral("framework 2"));
+        retype(ui.RzMemoDescription, QStringLiteral("description 3"));
+        retype(ui.RzMemoImplementation, QStringLiteral("implementation 4"));
+        ui.RzPageControlMain->setCurrentWidget(ui.TabSheetTesting);
+        retype(ui.RzMemoTestResults, QStringLiteral("result 5"));
+        retype(ui.RzMemoDetectedIOC, QStringLiteral("detected ioc 6"));
+        retype(ui.RzMemoLessonsLearned, QStringLiteral("lessons 7"));
+        clickCheckBox(ui.CheckBoxTestCompleted); // stored "true": now unchecked
+        clickCheckBox(ui.CheckBoxRevoked);       // stored "TRUE": now checked
+        ui.scColorButton->findChild<QAction *>(QStringLiteral("ColorButtonMoreColors"))->trigger();
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+
+        const QStringList expected{PlanB,       ExistingTest,       "name 1",         "description 3",
+                                   "framework 2", "implementation 4", "result 5",       "detected ioc 6",
+                                   "lessons 7", "true",             "false",          "7",
+                                   "#123456"};
+        const QStringList columns{"fk_emulation_plan_id", "id",      "name",           "description",
+                                  "framework",            "implementation", "result", "detected_ioc",
+                                  "lessons_learned",      "revoked", "test_completed", "order_no",
+                                  "marked_color"};
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            QCOMPARE(column(ExistingTest, columns[i]), expected[i]);
+
+        auto again = openEdit(ExistingTest, column(ExistingTest, "name"), PlanB);
+        auto &shown = *again->ui;
+        QCOMPARE(shown.RzEditName->text(), QStringLiteral("name 1"));
+        QCOMPARE(shown.RzComboBoxFrameworks->currentText(), QStringLiteral("framework 2"));
+        QCOMPARE(shown.RzMemoDescription->toPlainText(), QStringLiteral("description 3"));
+        QCOMPARE(shown.RzMemoImplementation->toPlainText(), QStringLiteral("implementation 4"));
+        QCOMPARE(shown.RzMemoTestResults->toPlainText(), QStringLiteral("result 5"));
+        QCOMPARE(shown.RzMemoDetectedIOC->toPlainText(), QStringLiteral("detected ioc 6"));
+        QCOMPARE(shown.RzMemoLessonsLearned->toPlainText(), QStringLiteral("lessons 7"));
+        QVERIFY(shown.CheckBoxRevoked->isChecked());
+        QVERIFY(!shown.CheckBoxTestCompleted->isChecked());
+        QCOMPARE(shown.scColorButton->color(), QColor(0x12, 0x34, 0x56));
     }
 
     void colourChosenOnTheButtonIsStored()

@@ -7,11 +7,14 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
+#include "widgets/AutoHeightRows.h"
 #include "widgets/CheckComboBox.h"
+#include "widgets/EmptyGridText.h"
 
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -238,6 +241,13 @@ struct Workbook
             sheet.readNext();
             if (sheet.isStartElement() && sheet.name() == QLatin1String("row")) {
                 rows.append(QList<XlsxCell>());
+                // A row without a height of its own has the sheet's default.
+                const auto attrs = sheet.attributes();
+                heights.append(attrs.value(QLatin1String("customHeight")) == QLatin1String("1")
+                                   ? attrs.value(QLatin1String("ht")).toDouble()
+                                   : defaultHeight);
+            } else if (sheet.isStartElement() && sheet.name() == QLatin1String("sheetFormatPr")) {
+                defaultHeight = sheet.attributes().value(QLatin1String("defaultRowHeight")).toDouble();
             } else if (sheet.isStartElement() && sheet.name() == QLatin1String("c")) {
                 const auto attrs = sheet.attributes();
                 const QString ref = attrs.value(QLatin1String("r")).toString();
@@ -281,6 +291,8 @@ struct Workbook
     bool valid = false;
     QStringList sharedStrings;
     QList<QList<XlsxCell>> rows;
+    QList<double> heights; // points, one per row
+    double defaultHeight = 0;
 };
 
 struct HtmlCell
@@ -368,6 +380,8 @@ private slots:
     void techniqueAndTagTexts();
     void columnChoice_data();
     void columnChoice();
+    void columnChoiceInTheDropDown_data();
+    void columnChoiceInTheDropDown();
     void emptyGridText_data();
     void emptyGridText();
     void refreshButton_data();
@@ -376,12 +390,15 @@ private slots:
     void rowsAsTallAsTheirLines_data();
     void rowsAsTallAsTheirLines();
     void gridPaintsItsStyles();
+    void gridHelpersLeaveBeforeTheGrid();
 
     void exportFileNames_data();
     void exportFileNames();
     void replacedExtensionAsksBeforeReplacing_data();
     void replacedExtensionAsksBeforeReplacing();
     void workbookReadBack();
+    void workbookRowsShowEveryLine_data();
+    void workbookRowsShowEveryLine();
     void pageReadBack();
     void failedExportKeepsExistingFile_data();
     void failedExportKeepsExistingFile();
@@ -544,6 +561,82 @@ void TestGrid::columnChoice()
     // The choice outlasts a reload.
     p.click("BitBtnRefreshSpreadsheet");
     QCOMPARE(p.shownCaptions(), shown);
+}
+
+void TestGrid::columnChoiceInTheDropDown_data()
+{
+    // What the user does in the open drop-down: "down" (arrow key), "space",
+    // "return", "escape", "click N" (a click on item N), "release N" (a
+    // button released over item N); "open" opens it again.
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<bool>("open"); // the drop-down after the last action
+    const QStringList toTags = {"down", "down", "down", "down"};
+    const QStringList withTags = StartCaptions + QStringList{"Tags"};
+    const QStringList withoutDescription = {"Name", "Framework", "Implementation", "Techniques"};
+    QTest::newRow("space ticks an item: its column shows at once") << toTags + QStringList{"space"} << withTags << true;
+    QTest::newRow("space and return") << toTags + QStringList{"space", "return"} << withTags << false;
+    QTest::newRow("space unticks an item, escape") << QStringList{"down", "space", "escape"} << withoutDescription
+                                                   << false;
+    QTest::newRow("space twice") << toTags + QStringList{"space", "space"} << StartCaptions << true;
+    QTest::newRow("a click ticks an item: its column shows at once") << QStringList{"click 4"} << withTags << true;
+    QTest::newRow("a click, then return closes") << QStringList{"click 4", "return"} << withTags << false;
+    QTest::newRow("a click, then escape closes") << QStringList{"click 4", "escape"} << withTags << false;
+    QTest::newRow("a click, escape, then return in the next drop-down")
+        << QStringList{"click 4", "escape", "open", "return"} << withTags << false;
+    QTest::newRow("a click unticks an item") << QStringList{"click 1"} << withoutDescription << true;
+    QTest::newRow("click and space on one item") << QStringList{"click 4", "space"} << StartCaptions << true;
+    QTest::newRow("two clicks on one item") << QStringList{"click 4", "click 4"} << StartCaptions << true;
+    QTest::newRow("the click opening the drop-down ends over an item") << QStringList{"release 4"} << StartCaptions
+                                                                       << true;
+    QTest::newRow("return without a change") << QStringList{"return"} << StartCaptions << false;
+}
+
+void TestGrid::columnChoiceInTheDropDown()
+{
+    QFETCH(QStringList, actions);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, open);
+    Fixture db(Fixture::Place::BesideProgram);
+    insertTest(db, {.n = 1});
+    ScriptedPlatform platform;
+    Program p;
+    p.showGrid();
+    p.loadPlan();
+
+    QAbstractItemView *list = p.options->view();
+    for (const QString &action : QStringList{"open"} + actions) {
+        if (action == QLatin1String("open")) {
+            QTest::mouseClick(p.options, Qt::LeftButton);
+            QTRY_VERIFY(list->isVisible());
+        } else if (action == QLatin1String("down")) {
+            QTest::keyClick(list, Qt::Key_Down);
+        } else if (action == QLatin1String("space")) {
+            QTest::keyClick(list, Qt::Key_Space);
+        } else if (action == QLatin1String("return")) {
+            QTest::keyClick(list, Qt::Key_Return);
+        } else if (action == QLatin1String("escape")) {
+            QTest::keyClick(list, Qt::Key_Escape);
+        } else {
+            const QModelIndex item = list->model()->index(action.section(QLatin1Char(' '), 1).toInt(), 0);
+            const QPoint at = list->visualRect(item).center();
+            if (action.startsWith(QLatin1String("click")))
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            else
+                QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+        }
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(p.shownCaptions(), shown);
+    QCOMPARE(list->isVisible(), open);
+    // The closed box names the checked items.
+    QStringList checked;
+    for (int i = 0; i < p.options->checkItemCount(); ++i)
+        if (p.options->isChecked(i))
+            checked << p.options->itemText(i);
+    QCOMPARE(p.options->displayText(), checked.join(QLatin1Char(';')));
+    QCOMPARE(QStringList(shown.mid(1)), checked);
+    QVERIFY(platform.errors.isEmpty());
 }
 
 void TestGrid::emptyGridText_data()
@@ -717,6 +810,48 @@ void TestGrid::gridPaintsItsStyles()
         QCOMPARE(line.pixelColor(x, line.height() / 2), QColor(0xFA, 0x80, 0x72));
 }
 
+// Records which of the watched objects are still there when the watched
+// widget is destroyed.
+struct DestructionWatch : QObject
+{
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Destroy) {
+            seen = true;
+            for (const QPointer<QObject> &o : watched)
+                if (o)
+                    left << QString::fromLatin1(o->metaObject()->className());
+        }
+        return false;
+    }
+    QList<QPointer<QObject>> watched;
+    QStringList left;
+    bool seen = false;
+};
+
+void TestGrid::gridHelpersLeaveBeforeTheGrid()
+{
+    Fixture db(Fixture::Place::BesideProgram);
+    insertTest(db, {.n = 1});
+    ScriptedPlatform platform;
+    auto p = std::make_unique<Program>();
+    p->showGrid();
+    p->loadPlan();
+
+    // The row heights and the empty text watch the grid's viewport; while the
+    // window is freed they must be gone before the grid is being destroyed
+    // (its viewport goes while the grid is already half destroyed).
+    DestructionWatch watch;
+    for (QObject *o : p->grid->findChildren<QObject *>())
+        if (qobject_cast<AutoHeightRows *>(o) || qobject_cast<EmptyGridText *>(o))
+            watch.watched << o;
+    QCOMPARE(watch.watched.size(), 2);
+    p->grid->viewport()->installEventFilter(&watch);
+    p.reset();
+    QVERIFY(watch.seen);
+    QCOMPARE(watch.left, QStringList());
+}
+
 void TestGrid::exportFileNames_data()
 {
     QTest::addColumn<QString>("button");
@@ -870,6 +1005,82 @@ void TestGrid::workbookReadBack()
     QVERIFY(!book.sharedStrings.contains(QStringLiteral("Description 1")));
     QVERIFY(!book.sharedStrings.contains(QStringLiteral("hidden tag")));
     QVERIFY(!book.sharedStrings.contains(testId(1)));
+}
+
+void TestGrid::workbookRowsShowEveryLine_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<int>("links");
+    QTest::addColumn<int>("tags");
+    QTest::addColumn<int>("fewestLines");
+    QTest::addColumn<int>("mostLines"); // 0: more than a row can hold
+    const auto linesOf = [](int n) {
+        QStringList lines;
+        for (int i = 1; i <= n; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        return lines.join(QStringLiteral("\r\n"));
+    };
+    QTest::newRow("one line") << "one line" << 1 << 1 << 1 << 1;
+    QTest::newRow("three techniques") << "one line" << 3 << 0 << 3 << 3;
+    QTest::newRow("four tags") << "one line" << 0 << 4 << 4 << 4;
+    QTest::newRow("description of six lines") << linesOf(6) << 1 << 0 << 6 << 6;
+    QTest::newRow("long description wraps in its column") << QString(60, QLatin1Char('w')).replace(QLatin1Char('w'), "word ")
+                                                          << 0 << 0 << 4 << 12;
+    QTest::newRow("the tallest cell decides") << linesOf(5) << 3 << 2 << 5 << 5;
+    QTest::newRow("more lines than a row holds") << linesOf(400) << 0 << 0 << 400 << 0;
+}
+
+void TestGrid::workbookRowsShowEveryLine()
+{
+    QFETCH(QString, description);
+    QFETCH(int, links);
+    QFETCH(int, tags);
+    QFETCH(int, fewestLines);
+    QFETCH(int, mostLines);
+    Fixture db(Fixture::Place::BesideProgram);
+    for (int t = 1; t <= 6; ++t)
+        insertTechnique(db, QStringLiteral("T100%1").arg(t));
+    insertTest(db, {.n = 1, .order = "1", .description = description});
+    insertTest(db, {.n = 2, .order = "2", .description = "one line"});
+    for (int t = 1; t <= links; ++t)
+        link(db, 1, QStringLiteral("T100%1").arg(t));
+    for (int t = 1; t <= tags; ++t)
+        tag(db, 1, QStringLiteral("tag %1").arg(t));
+    QTemporaryDir dir;
+    ScriptedPlatform platform;
+    Program p;
+    p.loadPlan();
+    p.options->toggle(4); // Tags shown
+
+    const QString path = dir.filePath(QStringLiteral("plan.xlsx"));
+    platform.answerSave(path);
+    p.click("BitBtnExportGridToExcel");
+    QVERIFY(platform.errors.isEmpty());
+    const Workbook book(path);
+    QVERIFY(book.valid);
+    QCOMPARE(book.heights.size(), 3);
+
+    // One line of the grid's font, in points.
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSize(8);
+    QImage points(1, 1, QImage::Format_RGB32);
+    points.setDotsPerMeterX(qRound(72 / 0.0254));
+    points.setDotsPerMeterY(qRound(72 / 0.0254));
+    const double line = QFontMetricsF(font, &points).lineSpacing();
+    QVERIFY(line > 5);
+
+    const double height = book.heights[1];
+    const QString shown = QStringLiteral("%1 pt, a line %2 pt").arg(height).arg(line);
+    if (mostLines == 0) {
+        QCOMPARE(height, 409.0); // the tallest row a workbook holds
+    } else {
+        QVERIFY2(height >= fewestLines * line, qPrintable(shown));
+        QVERIFY2(height <= (mostLines + 1) * line + 1 || height == book.defaultHeight, qPrintable(shown));
+    }
+    // Rows of one line, the captions included, keep the sheet's height.
+    QCOMPARE(book.heights[0], book.defaultHeight);
+    QCOMPARE(book.heights[2], book.defaultHeight);
+    QCOMPARE(book.defaultHeight, 15.0);
 }
 
 void TestGrid::pageReadBack()

@@ -6,6 +6,8 @@
 #include "tests/support/FileFaults.h"
 #include "tests/support/Files.h"
 #include "ui_AddTestingGuidelineUnit.h"
+#include "widgets/CheckListBox.h"
+#include "widgets/MultiRowTabWidget.h"
 
 #include <QFile>
 #include <QImage>
@@ -64,6 +66,41 @@ double shareOfColour(const QImage &picture, const QRect &box, const QColor &colo
             if (QColor(picture.pixel(x, y)).rgb() == color.rgb())
                 ++matching;
     return double(matching) / (inside.width() * inside.height());
+}
+
+// fk_attack_id=fk_attack_external_id of a test's links, sorted.
+QStringList linkPairs(Fixture &fx, const QString &testId)
+{
+    store::Query q(QStringLiteral("SELECT fk_attack_id || '=' || fk_attack_external_id FROM testing_guideline_technique"
+                                  " WHERE fk_testing_guideline_id IS :ID ORDER BY 1"),
+                   &fx.connection());
+    q.bind(0, testId);
+    q.open();
+    QStringList pairs;
+    for (int r = 0; r < q.rowCount(); ++r)
+        pairs << q.value(r, 0);
+    return pairs;
+}
+
+// The editor's list of chosen techniques that no tactic list offers, its
+// tab clicked; none when there is no such list.
+CheckListBox *otherTechniques(QDialog &editor)
+{
+    auto *list = editor.findChild<CheckListBox *>(QStringLiteral("CheckListBoxOtherTechniques"));
+    auto *tabs = editor.findChild<MultiRowTabWidget *>(QStringLiteral("RzPageControlTechniques"));
+    if (list && tabs)
+        QTest::mouseClick(tabs->tabButton(tabs->count() - 1), Qt::LeftButton);
+    return list;
+}
+
+// The user's click on a row and Space, which toggles its check box.
+void tickRow(CheckListBox *list, const QString &text)
+{
+    const QList<QListWidgetItem *> found = list->findItems(text, Qt::MatchExactly);
+    QVERIFY2(!found.isEmpty(), qPrintable(text));
+    list->scrollToItem(found.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+    QTest::keyClick(list, Qt::Key_Space);
 }
 
 } // namespace
@@ -226,6 +263,86 @@ private slots:
             QCOMPARE(p.chart()->selected(), test); // not rebuilt
             QCOMPARE(test->text(), QStringLiteral("  Scan  \r\n  [MITRE]  "));
         }
+    }
+
+    // A test whose links no tactic list of the editor offers opens from the
+    // diagram all the same: saved untouched it keeps every link, and a link
+    // unchecked in the editor is gone.
+    void doubleClickReopensLinksNoListOffers_data()
+    {
+        QTest::addColumn<bool>("throughGroup"); // else Beta, linked to a technique the knowledge base lacks
+        QTest::addColumn<QString>("keptRow");
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<QStringList>("linksAfterUncheck");
+        QTest::newRow("saved through a group")
+            << true << "Gather Victim Info (T1591)"
+            << QStringList{"attack-pattern--recon=T1591", "attack-pattern--shell=T1059"}
+            << QStringList{"attack-pattern--shell=T1059"};
+        QTest::newRow("technique gone from the knowledge base")
+            << false << "T9999" << QStringList{"attack-pattern--none=T9999", "attack-pattern--shell=T1059"}
+            << QStringList{"attack-pattern--shell=T1059"};
+    }
+
+    void doubleClickReopensLinksNoListOffers()
+    {
+        QFETCH(bool, throughGroup);
+        QFETCH(QString, keptRow);
+        QFETCH(QStringList, links);
+        QFETCH(QStringList, linksAfterUncheck);
+        // A group that leads to a technique of the shell's tactic and to one
+        // of a tactic the editor has no list for.
+        Program p(QStringLiteral(
+            "INSERT INTO sdos_object (id, type, name) VALUES ('intrusion-set--z', 'intrusion-set', 'Group Z'),"
+            " ('attack-pattern--recon', 'attack-pattern', 'Gather Victim Info');"
+            "INSERT INTO external_references (fk_object_id, source_name, external_id, url) VALUES"
+            " ('attack-pattern--recon', 'mitre-attack', 'T1591', 'https://attack.mitre.org/techniques/T1591');"
+            "INSERT INTO kill_chain_phases (fk_object_id, kill_chain_name, phase_name) VALUES"
+            " ('attack-pattern--recon', 'mitre-attack', 'reconnaissance');"
+            "INSERT INTO relationship (id, relationship_type, source_ref, target_ref) VALUES"
+            " ('relationship--1', 'uses', 'intrusion-set--z', 'attack-pattern--shell'),"
+            " ('relationship--2', 'uses', 'intrusion-set--z', 'attack-pattern--recon');"));
+        p.load();
+        QString testId = TestBeta;
+        if (throughGroup) {
+            platform->onModal([&](QDialog &dialog) {
+                auto &editor = dynamic_cast<TAddTestingGuidelineForm &>(dialog);
+                QTest::keyClicks(editor.ui->RzEditName, QStringLiteral("Through Group Z"));
+                QTest::keyClicks(editor.ui->RzMemoDescription, QStringLiteral("d"));
+                QTest::keyClicks(editor.ui->RzMemoImplementation, QStringLiteral("i"));
+                QTest::keyClick(editor.ui->RzComboBoxApproach, Qt::Key_Down); // "Groups"
+                tickRow(editor.ui->CheckListBoxIntrusionSet, QStringLiteral("Group Z"));
+                QTest::mouseClick(editor.ui->RzButtonCreate, Qt::LeftButton);
+            });
+            p.press("BitBtnAddTest");
+            testId = p.fixture->scalar(QStringLiteral("SELECT id FROM testing_guideline WHERE name = 'Through Group Z'"));
+            QVERIFY(!testId.isEmpty());
+        }
+        QCOMPARE(linkPairs(*p.fixture, testId), links);
+
+        // Opened again from the diagram and saved as it stands.
+        QStringList shownKept;
+        platform->onModal([&](QDialog &dialog) {
+            CheckListBox *kept = otherTechniques(dialog);
+            for (int r = 0; kept && r < kept->count(); ++r)
+                shownKept << (kept->isChecked(r) ? "[x] " : "") + kept->text(r);
+            QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("RzButtonCreate")), Qt::LeftButton);
+        });
+        p.doubleClick(p.nodeOf(testId));
+        QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+        QCOMPARE(linkPairs(*p.fixture, testId), links);
+        QCOMPARE(shownKept, QStringList{"[x] " + keptRow});
+
+        // Opened again, the kept technique unchecked.
+        platform->onModal([&](QDialog &dialog) {
+            CheckListBox *kept = otherTechniques(dialog);
+            QVERIFY(kept);
+            tickRow(kept, keptRow);
+            QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("RzButtonCreate")), Qt::LeftButton);
+        });
+        p.doubleClick(p.nodeOf(testId));
+        QVERIFY(platform->errors.isEmpty());
+        QCOMPARE(platform->modalDialogs.size(), throughGroup ? 3 : 2);
+        QCOMPARE(linkPairs(*p.fixture, testId), linksAfterUncheck);
     }
 
     void doubleClickEditsThePlan_data()

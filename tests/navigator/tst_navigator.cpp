@@ -251,6 +251,8 @@ private slots:
     void sameNamedPlansAreToldApartByPosition();
     void withoutOtherPlansComparisonWritesNothing();
     void checkBoxEnablesThePanelAndKeepsTheChoice();
+    void colourButtonsShowTheirColour_data();
+    void colourButtonsShowTheirColour();
     void cancelledSaveWritesNothing();
     void secondExportWritesTheNewColour();
     void failingStatementAsksForNoPath();
@@ -308,6 +310,16 @@ void TestNavigator::initTestCase()
     addPlan(db, "emulation-plan--GOLF", QString::fromUtf8("Zo\u00eb's \"other\""));
     addTest(db, "emulation-plan--GOLF", "testing-guideline--G1");
     addLink(db, "testing-guideline--G1", "attack-pattern--1059", "T1059");
+
+    // Names, a technique number and a tactic that need escaping.
+    addTechnique(db, "attack-pattern--odd", {"odd \"tactic\" \\ x\r\ny"});
+    addPlan(db, "emulation-plan--HOTEL", "Hotel\r\nsecond line", "One\r\nTwo");
+    addTest(db, "emulation-plan--HOTEL", "testing-guideline--H1");
+    addLink(db, "testing-guideline--H1", "attack-pattern--odd", "T9\"8\\7");
+    addPlan(db, "emulation-plan--INDIA", "India \"quoted\" \\ back\r\n");
+    addTest(db, "emulation-plan--INDIA", "testing-guideline--IN1");
+    addLink(db, "testing-guideline--IN1", "attack-pattern--odd", "T9\"8\\7");
+    addLink(db, "testing-guideline--IN1", "attack-pattern--1082", "T1082");
 
     addPlan(db, "emulation-plan--FOXTROT", "Foxtrot");
     addTest(db, "emulation-plan--FOXTROT", "testing-guideline--F1");
@@ -438,6 +450,14 @@ void TestNavigator::layerFiles_data()
                + entry("T1082", "discovery", Yellow, Last) + singleTail()
         << 1;
 
+    // Only the single-plan layer's description turns CR LF into "\n"; in a
+    // name each of the two is escaped.
+    QTest::newRow("CR LF in the name, technique number and tactic that need escaping")
+        << "emulation-plan--HOTEL" << "Hotel\r\nsecond line" << "One\r\nTwo" << ""
+        << head("Hotel\\r\\nsecond line", "One\\nTwo")
+               + entry("T9\\\"8\\\\7", "odd \\\"tactic\\\" \\\\ x\\r\\ny", Yellow, Last) + singleTail()
+        << 1;
+
     QTest::newRow("comparison, both without rows")
         << "emulation-plan--EMPTY" << "Empty plan" << "not written" << "Idle plan"
         << file({
@@ -509,6 +529,15 @@ void TestNavigator::layerFiles_data()
                 "Say \\\"hi\\\" \\\\ to\\tCaf\xE9 \x80uro ?mega vs. Zo\xEB's \\\"other\\\"")
                + entry("T1082", "discovery", Yellow, More) + entry("T1059", "execution", Red, Last)
                + comparisonTail("Say \\\"hi\\\" \\\\ to\\tCaf\xE9 \x80uro ?mega", "Zo\xEB's \\\"other\\\"")
+        << 2;
+
+    QTest::newRow("comparison of names with CR LF, tactic that needs escaping")
+        << "emulation-plan--HOTEL" << "Hotel\r\nsecond line" << "" << "India \"quoted\" \\ back\r\n"
+        << head("Hotel\\r\\nsecond line vs. India \\\"quoted\\\" \\\\ back\\r\\n",
+                "Hotel\\r\\nsecond line vs. India \\\"quoted\\\" \\\\ back\\r\\n")
+               + entry("T9\\\"8\\\\7", "odd \\\"tactic\\\" \\\\ x\\r\\ny", Orange, More)
+               + entry("T1082", "discovery", Red, Last)
+               + comparisonTail("Hotel\\r\\nsecond line", "India \\\"quoted\\\" \\\\ back\\r\\n")
         << 2;
 }
 
@@ -671,6 +700,55 @@ void TestNavigator::checkBoxEnablesThePanelAndKeepsTheChoice()
     const QByteArray written = readFile(path);
     QVERIFY(written.contains("\t\"name\": \"Loaded vs. Charlie\",\r\n"));
     QVERIFY(written.contains("            \"color\": \"#112233\"\r\n"));
+}
+
+void TestNavigator::colourButtonsShowTheirColour_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("comparison"); // the box ticked: the panel enabled
+    QTest::addColumn<QColor>("chosen");   // invalid: the default colour kept
+    QTest::addColumn<QColor>("shown");
+
+    const QColor keep;
+    QTest::newRow("second-plan colour, panel disabled")
+        << "scColorButtonSecondPlanColor" << false << keep << QColor(0xFF, 0x00, 0x00);
+    QTest::newRow("overlap colour, panel disabled")
+        << "scColorButtonOverlappingColor" << false << keep << QColor(0xFF, 0x8C, 0x00);
+    QTest::newRow("second-plan colour, panel enabled")
+        << "scColorButtonSecondPlanColor" << true << keep << QColor(0xFF, 0x00, 0x00);
+    QTest::newRow("overlap colour chosen, then the panel disabled")
+        << "scColorButtonOverlappingColor" << false << QColor(0x12, 0x34, 0x56) << QColor(0x12, 0x34, 0x56);
+    QTest::newRow("plan colour") << "scColorButtonPlanOneColor" << false << keep << QColor(0xFF, 0xFF, 0x00);
+}
+
+// What the user sees of a colour button: the pixels of its colour.
+void TestNavigator::colourButtonsShowTheirColour()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, comparison);
+    QFETCH(QColor, chosen);
+    QFETCH(QColor, shown);
+
+    ScriptedPlatform platform;
+    Dialog d = openDialog(*m_plans, "emulation-plan--ALPHA", "Alpha");
+    QVERIFY(QTest::qWaitForWindowExposed(d.form.get()));
+    auto *colour = d.child<ColorButton>(qPrintable(button));
+    if (chosen.isValid()) {
+        d.clickCompare();
+        colour->setColor(chosen);
+        d.clickCompare();
+    }
+    if (comparison)
+        d.clickCompare();
+    QCOMPARE(d.panel()->isEnabled(), comparison);
+
+    const QImage image = colour->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int ofColour = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ofColour += QColor(image.pixel(x, y)) == shown;
+    // The swatch is 24 x 16 pixels inside its frame.
+    QVERIFY2(ofColour >= 200, qPrintable(QStringLiteral("%1 pixels of %2").arg(ofColour).arg(shown.name())));
 }
 
 void TestNavigator::cancelledSaveWritesNothing()

@@ -9,7 +9,9 @@
 #include "tests/support/FileFaults.h"
 #include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/MemoTexts.h"
 #include "tests/support/ScriptedPlatform.h"
+#include "tests/support/Typing.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,6 +35,7 @@
 #include "widgets/ColorButton.h"
 #include "widgets/OrgChart.h"
 
+#include <functional>
 #include <memory>
 
 #include <time.h>
@@ -277,6 +280,13 @@ private slots:
     void failedSaveLeavesStore_data();
     void failedSaveLeavesStore();
 
+    // The plan dialog's description memo.
+    void descriptionOpenedAndSavedUntouched_data();
+    void descriptionOpenedAndSavedUntouched();
+    void descriptionTyped_data();
+    void descriptionTyped();
+    void descriptionShiftReturnIsALineBreak();
+
     // The load-plan dialog and the Load command.
     void loadDialogChoosesPlans();
     void loadDialogSameNamedPlans();
@@ -318,6 +328,7 @@ private:
     TMainForm &mainWindow();
     void loadPlanThroughLink(int creator, int plan);
     void checkStates(bool loadedControls, bool switchView, bool links);
+    QString descriptionOfNewPlan(const std::function<void(QPlainTextEdit *)> &type);
 };
 
 void TestPlans::initTestCase()
@@ -867,6 +878,73 @@ void TestPlans::failedSaveLeavesStore()
 }
 
 // ---- the load-plan dialog ----------------------------------------------------------
+
+// ---- the plan dialog's description memo ------------------------------------------
+
+// Line breaks are stored as CR LF and every other character as it is, when a
+// plan is opened and saved untouched and when its description is typed.
+void TestPlans::descriptionOpenedAndSavedUntouched_data()
+{
+    testsupport::addMemoTextRows();
+}
+
+void TestPlans::descriptionOpenedAndSavedUntouched()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, saved);
+    openStore();
+    store::Query set(QStringLiteral("UPDATE emulation_plan SET description = :T WHERE id IS 'emulation-plan--RED'"),
+                     &m_db->connection());
+    set.bind(0, stored);
+    set.execSQL();
+    TNewPlanForm form(&mainWindow());
+    form.FConnectionObj = &mainWindow().FDConnection;
+    form.Setup(false, QStringLiteral("emulation-plan--RED"));
+    form.show();
+    click(child<QPushButton>(form, "RzButtonCreate"));
+    QVERIFY(!form.isVisible());
+    QCOMPARE(planRowInStore(*m_db, QStringLiteral("emulation-plan--RED"))[4], saved);
+}
+
+void TestPlans::descriptionTyped_data()
+{
+    testsupport::addMemoTextRows();
+}
+
+void TestPlans::descriptionTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    openStore();
+    QCOMPARE(descriptionOfNewPlan([&](QPlainTextEdit *memo) { testsupport::typeText(memo, typed); }), saved);
+}
+
+void TestPlans::descriptionShiftReturnIsALineBreak()
+{
+    openStore();
+    QCOMPARE(descriptionOfNewPlan([](QPlainTextEdit *memo) {
+                 testsupport::typeText(memo, QStringLiteral("one"));
+                 QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
+                 testsupport::typeText(memo, QStringLiteral("two"));
+             }),
+             QStringLiteral("one\r\ntwo"));
+}
+
+// Creates a plan in the plan dialog, its description entered by `type`;
+// returns the description stored.
+QString TestPlans::descriptionOfNewPlan(const std::function<void(QPlainTextEdit *)> &type)
+{
+    TNewPlanForm form(&mainWindow());
+    form.FConnectionObj = &mainWindow().FDConnection;
+    form.Setup(true, QString());
+    form.show();
+    testsupport::typeText(child<QLineEdit>(form, "RzEditName"), QStringLiteral("Typed"));
+    type(child<QPlainTextEdit>(form, "RzMemoDescription"));
+    click(child<QPushButton>(form, "RzButtonCreate"));
+    if (form.isVisible())
+        return QStringLiteral("(the dialog stayed open)");
+    return planRowInStore(*m_db, form.FEmulationPlanID).value(4);
+}
 
 void TestPlans::loadDialogChoosesPlans()
 {

@@ -4,6 +4,7 @@
 #include "tests/support/ScriptedPlatform.h"
 #include "widgets/GroupingGrid.h"
 
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -184,6 +185,16 @@ struct Window
         QTest::keyClick(box(), Qt::Key_Return);
     }
 
+    // Pastes the term into the empty search box and presses Enter.
+    void pasteAndSearch(const QString &term)
+    {
+        box()->clear();
+        box()->setFocus();
+        QGuiApplication::clipboard()->setText(term);
+        QTest::keySequence(box(), QKeySequence::Paste);
+        QTest::keyClick(box(), Qt::Key_Return);
+    }
+
     // What the grid's rows show, in their order: object id, source, field, content.
     QList<QStringList> rows() const
     {
@@ -262,6 +273,8 @@ private slots:
     void matching_data();
     void matching();
     void failingStatementLeavesGridEmpty();
+    void longTerm_data();
+    void longTerm();
     void opening_data();
     void opening();
     void openingPlanReadOnly_data();
@@ -418,6 +431,46 @@ void TestSearch::failingStatementLeavesGridEmpty()
     w.search(QStringLiteral("Odd"));
     QCOMPARE(w.platform.messages.size(), 1);
     QCOMPARE(w.rows().size(), 1);
+}
+
+// A term is searched as long as it is, however long; one that SQLite refuses
+// (its LIKE pattern longer than 50 000 bytes) fails as any statement does.
+void TestSearch::longTerm_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("40 000 characters") << 40000 << false;
+    QTest::newRow("49 998 characters, the longest SQLite takes") << 49998 << false;
+    QTest::newRow("49 999 characters, beyond SQLite's pattern limit") << 49999 << true;
+    QTest::newRow("60 000 characters") << 60000 << true;
+}
+
+void TestSearch::longTerm()
+{
+    QFETCH(int, length);
+    QFETCH(bool, refused);
+    const QString term(length, QLatin1Char('q'));
+    // The whole term is in the first name only; its first 32 767 characters
+    // are in the second too.
+    Window w([&](Fixture &fixture) {
+        fixture.exec(QStringLiteral("INSERT INTO testing_guideline (fk_emulation_plan_id, id, name) VALUES "
+                                    "('p', 'testing-guideline--LONG', '%1'), ('p', 'testing-guideline--CUT', '%2z');")
+                         .arg(term, term.left(32767)));
+    });
+    w.search(QStringLiteral("T1059"));
+    QCOMPARE(w.rows().size(), expectedForT1059().size());
+
+    w.pasteAndSearch(term);
+    QVERIFY(w.platform.errors.isEmpty());
+    if (refused) {
+        QCOMPARE(w.platform.messages.size(), 1);
+        QVERIFY(w.platform.messages.first().startsWith("Something went wrong! Please contact "));
+        QCOMPARE(w.grid()->model()->rowCount(), 0);
+    } else {
+        QVERIFY(w.platform.messages.isEmpty());
+        QCOMPARE(w.rows(), (QList<QStringList>{{"testing-guideline--LONG", "Test", "Name", term}}));
+    }
+    QCOMPARE(w.box()->text(), term);
 }
 
 void TestSearch::opening_data()

@@ -220,6 +220,37 @@ private slots:
         QCOMPARE(p.nodeOf(id)->text(), QStringLiteral("  ") + name + QStringLiteral("  \r\n  [MITRE]  "));
     }
 
+    // A copy of a test linked to techniques that no tactic list of the
+    // editor offers (one of a tactic without a list, one the knowledge base
+    // lacks) opens in the editor, and confirmed as it stands it keeps them.
+    void copyWithLinksNoListOffersOpensAndKeepsThem()
+    {
+        Program p(QStringLiteral(
+            "INSERT INTO sdos_object (id, type, name) VALUES ('attack-pattern--recon', 'attack-pattern', 'Recon');"
+            "INSERT INTO external_references (fk_object_id, source_name, external_id, url) VALUES"
+            " ('attack-pattern--recon', 'mitre-attack', 'T1591', 'https://attack.mitre.org/techniques/T1591');"
+            "INSERT INTO kill_chain_phases (fk_object_id, kill_chain_name, phase_name) VALUES"
+            " ('attack-pattern--recon', 'mitre-attack', 'reconnaissance');"
+            "INSERT INTO testing_guideline_technique (fk_testing_guideline_id, fk_attack_id, fk_attack_external_id, id)"
+            " VALUES ('testing-guideline--BETA', 'attack-pattern--recon', 'T1591', 'db-key--L9');"));
+        p.load();
+        p.click(p.nodeOf(TestBeta));
+        platform->answerPrompt(true);
+        platform->onModal([&](QDialog &dialog) {
+            QTest::mouseClick(dynamic_cast<TAddTestingGuidelineForm &>(dialog).ui->RzButtonCreate, Qt::LeftButton);
+        });
+        p.press("BitBtnCopyTest");
+        QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+        QCOMPARE(platform->modalDialogs, QStringList{"TAddTestingGuidelineForm"});
+        const QString links = QStringLiteral("SELECT group_concat(fk_attack_id || '/' || fk_attack_external_id, ',') FROM "
+                                             "(SELECT * FROM testing_guideline_technique WHERE fk_testing_guideline_id = "
+                                             "'%1' ORDER BY fk_attack_id)");
+        const QString id = p.fixture->scalar(QStringLiteral("SELECT id FROM testing_guideline WHERE name = 'Copy of Beta'"));
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(p.fixture->scalar(links.arg(id)),
+                 QStringLiteral("attack-pattern--none/T9999,attack-pattern--recon/T1591,attack-pattern--shell/T1059"));
+    }
+
     void dontPromptAgainOpensTheEditorAtOnce()
     {
         Program p;
