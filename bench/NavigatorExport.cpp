@@ -3,6 +3,7 @@
 // queries (prepared once, then bind / step / column_text each time).
 
 #include "navigator/NavigatorLayer.h"
+#include "platform/Files.h"
 #include "store/Connection.h"
 #include "store/Query.h"
 #include "store/Values.h"
@@ -241,7 +242,7 @@ void BM_NavigatorComparisonExportToFile(benchmark::State &state)
         layer.firstRows = navigator::readPlanTechniques(techniquesQuery, PlanA);
         layer.secondRows = navigator::readPlanTechniques(techniquesQuery, PlanB);
         layer.firstColor = layer.secondColor = layer.overlapColor = QStringLiteral("#FFFF00");
-        navigator::writeLayerFile(target, navigator::comparisonLayerFile(layer));
+        platform::Files::writeWhole(target, navigator::comparisonLayerFile(layer));
     }
 }
 BENCHMARK(BM_NavigatorComparisonExportToFile)->Unit(benchmark::kMicrosecond);

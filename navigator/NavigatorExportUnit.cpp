@@ -3,6 +3,7 @@
 #include "ui_NavigatorExportUnit.h"
 
 #include "navigator/NavigatorLayer.h"
+#include "platform/Files.h"
 #include "store/Values.h"
 #include "store/statements/NavigatorExportUnit.h"
 #include "widgets/CenteringPanel.h"
@@ -161,5 +162,5 @@ void TNavigatorExportForm::saveLayer(const QByteArray &bytes)
         return;
     // The next export in this opening offers the name chosen now.
     SaveDialogExportedJSON.fileName = *path;
-    navigator::writeLayerFile(*path, bytes);
+    platform::Files::writeWhole(*path, bytes);
 }

@@ -2,10 +2,6 @@
 
 #include "store/Query.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -280,25 +276,6 @@ QByteArray toAnsiCodePage(const QString &text)
     QByteArray out(text.size(), Qt::Uninitialized);
     out.truncate(encodeAnsi(text, out.data()) - out.constData());
     return out;
-}
-
-void writeLayerFile(const QString &path, const QByteArray &bytes)
-{
-    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(shown, file.errorString()).toStdString());
-    // The write only fills the file's buffer; a short write of the buffer
-    // (a full disk, a size limit) shows only in flush(), and commit() would
-    // rename the truncated file over the old one all the same.
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    if (!written || !file.commit()) {
-        const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                    : QStringLiteral("The file could not be written in full.");
-        file.cancelWriting();
-        throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2").arg(shown, reason).toStdString());
-    }
 }
 
 } // namespace navigator

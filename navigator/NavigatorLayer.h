@@ -72,9 +72,4 @@ QString jsonStringContent(const QString &text, bool crlfAsLineFeed = false);
 // it lacks become "?".
 QByteArray toAnsiCodePage(const QString &text);
 
-// Writes the bytes to a temporary file beside the path and renames it over
-// the path, so that a failure leaves an existing file as it was. Throws
-// std::runtime_error naming the file when it cannot be created or written.
-void writeLayerFile(const QString &path, const QByteArray &bytes);
-
 } // namespace navigator

@@ -1,6 +1,7 @@
 #include "planner/AboutUnit.h"
 
 #include "planner/MainUnit.h"
+#include "widgets/CenteringPanel.h"
 
 #include "ui_AboutUnit.h"
 
@@ -24,10 +25,12 @@ void TAboutForm::ButtonOkClick()
 
 void TAboutForm::showEvent(QShowEvent *event)
 {
-    // Centred over the main window.
+    // Centred over the main window: the whole box, title bar and borders
+    // included, in the middle of the main window's whole frame.
     if (const QWidget *owner = parentWidget() ? parentWidget() : MainForm) {
-        const QRect frame = owner->frameGeometry();
-        move(frame.center() - QPoint(width() / 2, height() / 2));
+        int left = 0, top = 0;
+        centreControl(owner->frameGeometry(), frameGeometry().size(), left, top);
+        move(left, top);
     }
     QDialog::showEvent(event);
 }

@@ -3,6 +3,7 @@
 #include "planner/AddTestingGuidelineUnit.h"
 #include "planner/KorvaneData.h"
 #include "planner/NewPlanUnit.h"
+#include "platform/Files.h"
 #include "platform/Platform.h"
 #include "store/Values.h"
 #include "widgets/ColorButton.h"
@@ -10,11 +11,10 @@
 
 #include "ui_MainUnit.h"
 
-#include <QDir>
+#include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <memory>
 #include <optional>
@@ -223,18 +223,14 @@ void TMainForm::BitBtnExportBMPClick()
         PlanDiagram->PaintContentTo(painter);
     }
 
-    // Written beside the target and put in its place only when complete, so
-    // a failure leaves the old file (or none) and never a broken one.
-    const auto failure = [&](const QString &reason) {
-        return std::runtime_error(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(*path), reason).toStdString());
-    };
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw failure(file.errorString());
-    QImageWriter writer(&file, QByteArrayLiteral("BMP"));
-    if (!writer.write(picture))
-        throw failure(writer.errorString());
-    if (!file.commit())
-        throw failure(file.errorString());
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, QByteArrayLiteral("BMP"));
+        if (!writer.write(picture))
+            throw std::runtime_error(
+                QStringLiteral("The picture could not be made: %1").arg(writer.errorString()).toStdString());
+    }
+    platform::Files::writeWhole(*path, bytes);
 }

@@ -1,5 +1,6 @@
 #include "planner/SpreadsheetExport.h"
 
+#include "platform/Files.h"
 #include "widgets/GridCellDelegate.h"
 
 #include <QDir>
@@ -9,13 +10,11 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QImage>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -29,11 +28,6 @@ constexpr int CellTextLimit = 32767;
 [[noreturn]] void fail(const QString &message)
 {
     throw std::runtime_error(message.toStdString());
-}
-
-QString displayPath(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
 }
 
 // Characters that neither XML nor the workbook can hold (control characters
@@ -207,7 +201,7 @@ QByteArray htmlPage(const Table &table, const QString &title)
 
 void writeHtml(const QString &path, const Table &table)
 {
-    writeFileReplacing(path, htmlPage(table, QFileInfo(path).completeBaseName()));
+    platform::Files::writeWhole(path, htmlPage(table, QFileInfo(path).completeBaseName()));
 }
 
 void writeXlsx(const QString &path, const Table &table)
@@ -286,29 +280,7 @@ void writeXlsx(const QString &path, const Table &table)
     QFile written(QString::fromUtf8(workbookPath));
     if (!written.open(QIODevice::ReadOnly))
         fail(QStringLiteral("The workbook could not be written: %1").arg(written.errorString()));
-    writeFileReplacing(path, written.readAll());
-}
-
-void writeFileReplacing(const QString &path, const QByteArray &bytes)
-{
-    const QFileInfo info(path);
-    if (info.isDir())
-        fail(QStringLiteral("Cannot write \"%1\": it is a folder.").arg(displayPath(path)));
-    if (info.exists() && !info.isWritable())
-        fail(QStringLiteral("Cannot write \"%1\": the file is read-only.").arg(displayPath(path)));
-    QSaveFile file(path);
-    // Unbuffered, so that a short write (a full disk) shows in what write()
-    // returns: a buffered flush may report a short write as success.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail(QStringLiteral("Cannot write \"%1\": %2").arg(displayPath(path), file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const int error = errno;
-        const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(error);
-        file.cancelWriting();
-        fail(QStringLiteral("Cannot write \"%1\": %2").arg(displayPath(path), reason));
-    }
-    if (!file.commit())
-        fail(QStringLiteral("Cannot write \"%1\": %2").arg(displayPath(path), file.errorString()));
+    platform::Files::writeWhole(path, written.readAll());
 }
 
 } // namespace SpreadsheetExport

@@ -49,7 +49,4 @@ QByteArray htmlPage(const Table &table, const QString &title);
 void writeHtml(const QString &path, const Table &table);
 void writeXlsx(const QString &path, const Table &table);
 
-// Writes `bytes` to `path` through a temporary file beside it.
-void writeFileReplacing(const QString &path, const QByteArray &bytes);
-
 } // namespace SpreadsheetExport

@@ -2,6 +2,7 @@
 #include "planner/MainUnit.h"
 #include "planner/SharedResourcesUnit.h"
 #include "store/Query.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/Program.h"
@@ -22,8 +23,7 @@
 #include <QtTest>
 #include <QScrollBar>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <optional>
 
 using testsupport::contentsOf;
 using testsupport::Fixture;
@@ -349,22 +349,6 @@ struct HtmlPage
     QString css;
     QList<HtmlCell> headers;
     QList<QList<HtmlCell>> rows;
-};
-
-// Files larger than `bytes` cannot be written while this lives (a full disk).
-struct FileSizeLimit
-{
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous); }
-    rlimit previous{};
-    bool active = false;
 };
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -1171,7 +1155,7 @@ void TestGrid::failedExportKeepsExistingFile()
 
     platform.answerSave(target);
     {
-        std::optional<FileSizeLimit> limit;
+        std::optional<testsupport::FileSizeLimit> limit;
         if (failure == QLatin1String("full")) {
             limit.emplace(256);
             QVERIFY(limit->active);

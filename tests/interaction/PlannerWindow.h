@@ -13,8 +13,7 @@
 #include "widgets/OrgChart.h"
 
 #include <QAction>
-#include <QSettings>
-#include <QStandardPaths>
+#include <QFile>
 #include <QToolButton>
 #include <QtTest>
 
@@ -183,10 +182,7 @@ struct Program
 // The per-user settings of the test run start absent.
 inline void resetSettings()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane"));
-    settings.clear();
-    settings.sync();
+    QFile::remove(testsupport::useOwnSettingsFolder());
 }
 
 } // namespace plannerwindow

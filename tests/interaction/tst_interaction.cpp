@@ -3,6 +3,8 @@
 #include "planner/AddTestingGuidelineUnit.h"
 #include "planner/NewPlanUnit.h"
 #include "store/Values.h"
+#include "tests/support/FileFaults.h"
+#include "tests/support/Files.h"
 #include "ui_AddTestingGuidelineUnit.h"
 #include "widgets/CheckListBox.h"
 #include "widgets/MultiRowTabWidget.h"
@@ -14,6 +16,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace plannerwindow;
 
@@ -379,14 +384,17 @@ private slots:
     {
         QTest::addColumn<bool>("testCentred");
         QTest::addColumn<int>("occurrences");
-        QTest::newRow("technique-centred") << false << 2;
-        QTest::newRow("test-centred") << true << 1;
+        QTest::addColumn<bool>("collapseOne"); // one occurrence hidden in a collapsed branch meanwhile
+        QTest::newRow("technique-centred") << false << 2 << false;
+        QTest::newRow("technique-centred, one occurrence collapsed") << false << 2 << true;
+        QTest::newRow("test-centred") << true << 1 << false;
     }
 
     void recolouringATestRecoloursEveryOccurrence()
     {
         QFETCH(bool, testCentred);
         QFETCH(int, occurrences);
+        QFETCH(bool, collapseOne);
         Program p;
         p.load();
         if (testCentred)
@@ -395,8 +403,20 @@ private slots:
         p.fixture->exec(QStringLiteral("UPDATE testing_guideline SET name = 'Scan v2', framework = 'Caldera' "
                                        "WHERE id = 'testing-guideline--SCAN';"));
         QCOMPARE(p.nodesOf(TestScan).size(), occurrences);
+        OrgChartNode *collapsed = nullptr;
+        if (collapseOne) {
+            // The user folds the technique above the first occurrence with its button.
+            collapsed = p.nodesOf(TestScan).first()->parent();
+            QTest::mouseClick(p.chart()->viewport(), Qt::LeftButton, {}, p.chart()->buttonRect(collapsed).center());
+            QVERIFY(!collapsed->isExpanded());
+            QVERIFY(!p.nodesOf(TestScan).first()->isVisible());
+        }
         p.click(p.nodesOf(TestScan).last());
         p.pickColor(*platform, QColor(0x12, 0x34, 0x56));
+        if (collapsed) {
+            QTest::mouseClick(p.chart()->viewport(), Qt::LeftButton, {}, p.chart()->buttonRect(collapsed).center());
+            QVERIFY(p.nodesOf(TestScan).first()->isVisible());
+        }
 
         QCOMPARE(p.fixture->scalar(QStringLiteral("SELECT marked_color FROM testing_guideline WHERE id = '") + TestScan
                                    + QStringLiteral("'")),
@@ -644,6 +664,62 @@ private slots:
         p.press("BitBtnExportBMP");
         QCOMPARE(platform->saveDialogs.size(), 1);
         QVERIFY(platform->errors.isEmpty());
+    }
+
+    void exportThatCannotBeWrittenInFullKeepsTheOldPicture_data()
+    {
+        QTest::addColumn<int>("shortBy"); // 0: room for the first 4 KiB only
+        QTest::newRow("room for its start only") << 0;
+        QTest::newRow("room for all but its last byte") << 1;
+    }
+
+    void exportThatCannotBeWrittenInFullKeepsTheOldPicture()
+    {
+        QFETCH(int, shortBy);
+        Program p;
+        p.load();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("diagram.bmp"));
+
+        // The size the picture takes, from an export elsewhere.
+        const QString elsewhere = dir.filePath(QStringLiteral("measure.bmp"));
+        platform->answerSave(elsewhere);
+        p.press("BitBtnExportBMP");
+        QVERIFY(platform->errors.isEmpty());
+        const qint64 pictureSize = QFileInfo(elsewhere).size();
+        QVERIFY(pictureSize > 8192);
+        QVERIFY(QFile::remove(elsewhere));
+
+        QByteArray old("BM an earlier picture");
+        old += QByteArray(300, 'x');
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), old.size());
+        }
+        platform->answerSave(path);
+        {
+            testsupport::FileSizeLimit limit(shortBy ? rlim_t(pictureSize - shortBy) : 4096);
+            QVERIFY(limit.active);
+            p.press("BitBtnExportBMP");
+        }
+        QCOMPARE(platform->errors.size(), 1);
+        const QString error = platform->errors[0];
+        QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+        QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(error));
+        QCOMPARE(testsupport::contentsOf(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList{QStringLiteral("diagram.bmp")});
+
+        // With room again the export replaces the old picture.
+        platform->clearRecords();
+        platform->answerSave(path);
+        p.press("BitBtnExportBMP");
+        QVERIFY(platform->errors.isEmpty());
+        QCOMPARE(QFileInfo(path).size(), pictureSize);
+        QImageReader reader(path);
+        QCOMPARE(reader.format(), QByteArray("bmp"));
+        QCOMPARE(reader.read().size(), p.chart()->contentSize());
     }
 
     void exportToAnUnwritablePlaceShowsTheError()

@@ -1,6 +1,7 @@
 #include "navigator/NavigatorExportUnit.h"
 #include "navigator/NavigatorLayer.h"
 #include "store/Query.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "widgets/ColorButton.h"
@@ -19,9 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
+#include <optional>
 
 using testsupport::Fixture;
 using testsupport::ScriptedPlatform;
@@ -849,18 +849,15 @@ void TestNavigator::writeFailureKeepsTheExistingFile()
     Dialog d = openDialog(*m_plans, "emulation-plan--ALPHA", "Alpha");
     platform.answerSave(path);
 
-    rlimit saved{};
-    if (fullDisk) {
+    {
         // No file may grow past 64 bytes: the layer's write fails as on a full disk.
-        std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit small = saved;
-        small.rlim_cur = 64;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        std::optional<testsupport::FileSizeLimit> limit;
+        if (fullDisk) {
+            limit.emplace(64);
+            QVERIFY(limit->active);
+        }
+        d.clickExport();
     }
-    d.clickExport();
-    if (fullDisk)
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
 
     QCOMPARE(platform.saveDialogs.size(), 1);
     QCOMPARE(platform.errors.size(), 1);

@@ -6,6 +6,7 @@
 #include "planner/SharedResourcesUnit.h"
 #include "planner/SpreadsheetModel.h"
 #include "store/Values.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/MemoTexts.h"
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -299,6 +299,8 @@ private slots:
     void copyPromptCancelKeepsSource();
     void copyPromptCheckBoxSkipsNextPrompt();
     void copyPromptCheckBoxTwiceLeavesSetting();
+    void copyPromptCheckBoxOnAFaultySettingsFile_data();
+    void copyPromptCheckBoxOnAFaultySettingsFile();
     void copyPromptOnTheDesktop();
     void copyFailureLeavesStore();
     void deletePlan();
@@ -318,7 +320,6 @@ private slots:
     void newPlanTimesAreLocalNow();
 
 private:
-    QTemporaryDir m_settingsDir;
     std::unique_ptr<Fixture> m_db;
     std::unique_ptr<ScriptedPlatform> m_platform;
     std::unique_ptr<TMainForm> m_main;
@@ -334,9 +335,7 @@ void TestPlans::initTestCase()
 {
     // Settings go to a folder of this run, never to the user's own file nor
     // to one that other test programs share.
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(m_settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    testsupport::useOwnSettingsFolder();
     AboutForm = new TAboutForm;
     SharedResourcesModule = new TSharedResourcesModule;
 }
@@ -350,6 +349,8 @@ void TestPlans::init()
 
 void TestPlans::cleanup()
 {
+    testsupport::setImmutable(
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane")).fileName(), false);
     m_main.reset();
     MainForm = nullptr;
     m_platform.reset();
@@ -1227,6 +1228,83 @@ void TestPlans::copyPromptCheckBoxTwiceLeavesSetting()
     m_platform->answerPrompt(false);
     click(child<QLabel>(mainWindow(), "RzLabelCopyPlan"));
     QCOMPARE(m_platform->prompts.size(), 1);
+}
+
+void TestPlans::copyPromptCheckBoxOnAFaultySettingsFile_data()
+{
+    QTest::addColumn<QByteArray>("contents"); // of the settings file
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<bool>("whilePromptOpen"); // the file goes bad after the copy read it
+    const QByteArray readable = "[Korvane]\nDontPromptPlanCopy=0\nDontPromptTestCopy=0\n";
+    // Not settings text: a section that is never closed, a line without a value.
+    const QByteArray garbage = "[Korvane\n\x01\x7f garbage\nno value here\n";
+    QTest::newRow("cannot be written") << readable << false << false;
+    QTest::newRow("garbage") << garbage << true << false;
+    QTest::newRow("garbage, written while the prompt is open") << garbage << true << true;
+    QTest::newRow("garbage that cannot be written") << garbage << false << false;
+}
+
+void TestPlans::copyPromptCheckBoxOnAFaultySettingsFile()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, writable);
+    QFETCH(bool, whilePromptOpen);
+    const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane")).fileName();
+    const auto spoil = [&] {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        f.write(contents);
+        f.close();
+        return writable || testsupport::setImmutable(file, true);
+    };
+    if (!whilePromptOpen && !spoil())
+        QSKIP("this file system cannot make a file read-only for the super-user");
+    openStore();
+    loadPlanThroughLink(0, 1);
+
+    // The user ticks "Don't show this again?" and cancels.
+    m_platform->clearRecords();
+    bool spoiled = !whilePromptOpen;
+    m_platform->promptAnswers.push_back([&](const platform::TaskPrompt &prompt) {
+        if (whilePromptOpen)
+            spoiled = spoil();
+        prompt.onVerificationClicked(true);
+        return false;
+    });
+    click(child<QLabel>(mainWindow(), "RzLabelCopyPlan"));
+    QVERIFY(spoiled);
+    QCOMPARE(m_platform->prompts.size(), 1);
+    QCOMPARE(m_db->count(QStringLiteral("emulation_plan"), QStringLiteral("name IS 'Copy of Green'")), 1);
+    if (writable) {
+        // Written, and said so: no error.
+        QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+        QVERIFY(SharedResourcesModule->DontPromptPlanCopy());
+    } else {
+        // The failure is shown, naming the file, and the setting is as it was.
+        QCOMPARE(m_platform->errors.size(), 1);
+        QVERIFY2(m_platform->errors.first().contains(QDir::toNativeSeparators(file)), qPrintable(m_platform->errors.first()));
+        QVERIFY(!SharedResourcesModule->DontPromptPlanCopy());
+    }
+
+    // The next plan copy asks again exactly when the setting was not stored.
+    m_platform->clearRecords();
+    m_platform->answerPrompt(false);
+    m_platform->onModal([](QDialog &dialog) { click(child<QPushButton>(dialog, "RzButtonCancel")); });
+    click(child<QLabel>(mainWindow(), "RzLabelCopyPlan"));
+    QCOMPARE(m_platform->prompts.size(), writable ? 0 : 1);
+    QVERIFY(m_platform->errors.isEmpty());
+    m_platform->modalHandlers.clear();
+    m_platform->promptAnswers.clear();
+
+    if (!writable) {
+        // Once the file can be written again, reading it writes nothing: the
+        // refused value is not stored later either.
+        QVERIFY(testsupport::setImmutable(file, false));
+        QVERIFY(!SharedResourcesModule->DontPromptPlanCopy());
+        QVERIFY(!SharedResourcesModule->DontPromptTestCopy());
+        QCOMPARE(testsupport::contentsOf(file), contents);
+    }
 }
 
 void TestPlans::copyPromptOnTheDesktop()

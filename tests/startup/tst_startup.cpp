@@ -1,19 +1,20 @@
 #include "planner/AboutUnit.h"
 #include "planner/MainUnit.h"
 #include "planner/SharedResourcesUnit.h"
+#include "tests/support/FileFaults.h"
+#include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "widgets/CenteringPanel.h"
+#include "widgets/GroupingGrid.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -22,10 +23,19 @@
 
 using testsupport::Fixture;
 using testsupport::ScriptedPlatform;
+using testsupport::setImmutable;
 
 namespace {
 
 const QString DatabaseMessage = QStringLiteral("Something went wrong! Please contact ") + QStringLiteral(KORVANE_SUPPORT_CONTACT);
+const QString GroupingInstruction =
+    QStringLiteral("Drag and drop any of the column headers (except \"Content\" column) to group search results...");
+
+// What the search grid's grouping box says while it is empty.
+QString groupingBoxText(const testsupport::Program &program)
+{
+    return program.find<GroupingGrid>("cxGridSearch")->groupByBox()->prompt();
+}
 
 using testsupport::Program;
 
@@ -41,18 +51,6 @@ QStringList tablesOf(const QString &path)
     for (q.first(); !q.eof(); q.next())
         names << q.field(QStringLiteral("name"));
     return names;
-}
-
-// Makes a file unwritable even for the super-user (or writable again).
-bool setImmutable(const QString &path, bool immutable)
-{
-    if (!QFileInfo::exists(path))
-        return false;
-    QProcess chattr;
-    chattr.setStandardOutputFile(QProcess::nullDevice());
-    chattr.setStandardErrorFile(QProcess::nullDevice());
-    chattr.start(QStringLiteral("chattr"), {immutable ? QStringLiteral("+i") : QStringLiteral("-i"), path});
-    return chattr.waitForFinished() && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
 }
 
 // The per-user store as another program sees it: on Windows the key
@@ -82,6 +80,7 @@ private slots:
     void databaseThatCannotBeOpened();
     void databaseThatCannotBeWritten();
     void aboutBoxReused();
+    void aboutBoxCentredByItsFrame();
     void centringArithmetic_data();
     void centringArithmetic();
     void bandsKeepTheirChildCentred();
@@ -91,11 +90,20 @@ private slots:
     void settingsStoredForms();
     void settingWritesOneAndLeavesTheOther();
     void settingsReadAfresh();
+    void settingWriteKeepsTheRestOfTheFile_data();
+    void settingWriteKeepsTheRestOfTheFile();
+
+private:
+    // The grouping box's text as the platform gives it, before any start-up
+    // of this run replaced it (the replacement holds for the whole process).
+    QString m_platformGroupingText;
 };
 
 void TestStartup::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
+    testsupport::useOwnSettingsFolder();
+    m_platformGroupingText = GroupingGrid::groupByPrompt();
+    QVERIFY(m_platformGroupingText != GroupingInstruction);
 }
 
 void TestStartup::cleanup()
@@ -105,7 +113,9 @@ void TestStartup::cleanup()
     if (QFileInfo(path).isDir())
         QDir(path).removeRecursively();
     testsupport::removeProgramDatabase();
-    userSettings()->clear();
+    QFile::remove(userSettings()->fileName());
+    // Each case starts as a new run of the program would.
+    GroupingGrid::setGroupByPrompt(m_platformGroupingText);
 }
 
 void TestStartup::completeDatabase()
@@ -167,6 +177,7 @@ void TestStartup::completeDatabase()
     QVERIFY(search->text().isEmpty());
     QCOMPARE(search->placeholderText(), QStringLiteral("Search all data..."));
     QCOMPARE(search->width(), 601);
+    QCOMPARE(groupingBoxText(program), GroupingInstruction);
 }
 
 void TestStartup::searchTableEmptiedAtStart()
@@ -191,6 +202,8 @@ void TestStartup::missingDatabaseFile()
         QCOMPARE(program.find<QComboBox>("RzComboBoxGroup")->count(), 0);
         QCOMPARE(program.find<QComboBox>("RzComboBoxPlan")->count(), 0);
         QCOMPARE(program.find<QTabWidget>("RzPageControlViews")->currentIndex(), 0);
+        // The start-up steps after the failure were skipped.
+        QCOMPARE(groupingBoxText(program), m_platformGroupingText);
     }
     QVERIFY(QFileInfo::exists(testsupport::programDatabasePath()));
     QCOMPARE(tablesOf(testsupport::programDatabasePath()), QStringList{"search_database"});
@@ -205,6 +218,7 @@ void TestStartup::databaseThatCannotBeOpened()
     QCOMPARE(platform.messages, QStringList{DatabaseMessage});
     QCOMPARE(program.find<QComboBox>("RzComboBoxPlan")->count(), 0);
     QVERIFY(!program.main->FDConnection.isOpen());
+    QCOMPARE(groupingBoxText(program), m_platformGroupingText);
 
     // Every later database action fails with the message, and nothing crashes.
     platform.clearRecords();
@@ -228,6 +242,7 @@ void TestStartup::databaseThatCannotBeWritten()
         // Emptying the search table fails: one message, and the steps after it are skipped.
         QCOMPARE(platform.messages, QStringList{DatabaseMessage});
         QCOMPARE(program.find<QComboBox>("RzComboBoxPlan")->count(), 0);
+        QCOMPARE(groupingBoxText(program), m_platformGroupingText);
     }
     setImmutable(db.path(), false);
     QCOMPARE(db.count(QStringLiteral("search_database")), 1);
@@ -258,6 +273,36 @@ void TestStartup::aboutBoxReused()
     QCOMPARE(shown[0], static_cast<QDialog *>(AboutForm));
     QCOMPARE(shown[1], shown[0]);
     QVERIFY(platform.errors.isEmpty());
+}
+
+void TestStartup::aboutBoxCentredByItsFrame()
+{
+    Fixture db(Fixture::Place::BesideProgram);
+    ScriptedPlatform platform;
+    Program program;
+    program.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(program.main.get()));
+    // Shown twice, the second time over the main window moved elsewhere.
+    for (const QPoint &mainAt : {QPoint(0, 0), QPoint(140, 90)}) {
+        program.main->move(mainAt);
+        QCoreApplication::processEvents();
+        QRect box, boxInside;
+        platform.onModal([&](QDialog &dialog) {
+            box = dialog.frameGeometry();
+            boxInside = dialog.geometry();
+        });
+        QTest::mouseClick(program.find<QToolButton>("BitBtnAbout"), Qt::LeftButton);
+        const QRect owner = program.main->frameGeometry();
+        if (box == boxInside)
+            QSKIP("this platform draws no window frame");
+        QCOMPARE(boxInside.size(), QSize(507, 114));
+        // The whole box, frame included, sits in the middle of the main
+        // window's frame: the gaps on either side differ by the rounding only.
+        const int leftGap = box.left() - owner.left(), rightGap = owner.right() - box.right();
+        const int topGap = box.top() - owner.top(), bottomGap = owner.bottom() - box.bottom();
+        QVERIFY2(qAbs(leftGap - rightGap) <= 1, qPrintable(QStringLiteral("left %1, right %2").arg(leftGap).arg(rightGap)));
+        QVERIFY2(qAbs(topGap - bottomGap) <= 1, qPrintable(QStringLiteral("top %1, bottom %2").arg(topGap).arg(bottomGap)));
+    }
 }
 
 void TestStartup::centringArithmetic_data()
@@ -342,8 +387,7 @@ void TestStartup::settingWritesOneAndLeavesTheOther()
     TSharedResourcesModule restarted;
     QVERIFY(restarted.DontPromptTestCopy());
     settings.setDontPromptTestCopy(false);
-    QCOMPARE(userSettings()->value(QStringLiteral("Korvane/DontPromptTestCopy")).toString(),
-             QStringLiteral("0"));
+    QCOMPARE(testsupport::contentsOf(stored->fileName()), QByteArray("[Korvane]\nDontPromptTestCopy=0\n"));
 }
 
 void TestStartup::settingsReadAfresh()
@@ -358,6 +402,43 @@ void TestStartup::settingsReadAfresh()
     f.write("[Korvane]\nDontPromptPlanCopy=1\n");
     f.close();
     QVERIFY(settings.DontPromptPlanCopy());
+}
+
+void TestStartup::settingWriteKeepsTheRestOfTheFile_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after"); // DontPromptTestCopy set to true
+    QTest::newRow("another section only")
+        << QByteArray("[Other]\nkey=v\n") << QByteArray("[Other]\nkey=v\n\n[Korvane]\nDontPromptTestCopy=1\n");
+    QTest::newRow("replaced where it stands")
+        << QByteArray("; kept\n[Korvane]\nDontPromptTestCopy=0\nDontPromptPlanCopy=1\n[Other]\nkey=v\n")
+        << QByteArray("; kept\n[Korvane]\nDontPromptTestCopy=1\nDontPromptPlanCopy=1\n[Other]\nkey=v\n");
+    QTest::newRow("added to its section")
+        << QByteArray("[Korvane]\nDontPromptPlanCopy=1\n\n[Other]\nDontPromptTestCopy=0\n")
+        << QByteArray("[Korvane]\nDontPromptPlanCopy=1\nDontPromptTestCopy=1\n\n[Other]\nDontPromptTestCopy=0\n");
+    QTest::newRow("repeated") << QByteArray("[Korvane]\nDontPromptTestCopy=0\nDontPromptTestCopy = 0\n")
+                              << QByteArray("[Korvane]\nDontPromptTestCopy=1\n");
+    QTest::newRow("no line break at the end")
+        << QByteArray("[Korvane]\nDontPromptPlanCopy=1") << QByteArray("[Korvane]\nDontPromptPlanCopy=1\nDontPromptTestCopy=1\n");
+}
+
+void TestStartup::settingWriteKeepsTheRestOfTheFile()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    const QString path = userSettings()->fileName();
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(before);
+    }
+    TSharedResourcesModule settings;
+    const bool planCopy = settings.DontPromptPlanCopy();
+    settings.setDontPromptTestCopy(true);
+    QCOMPARE(testsupport::contentsOf(path), after);
+    QVERIFY(settings.DontPromptTestCopy());
+    QCOMPARE(settings.DontPromptPlanCopy(), planCopy);
 }
 
 QTEST_MAIN(TestStartup)

@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <stdexcept>
 
@@ -82,6 +85,16 @@ int Fixture::count(const QString &table, const QString &where)
 void removeProgramDatabase()
 {
     QFile::remove(programDatabasePath());
+}
+
+QString useOwnSettingsFolder()
+{
+    static QTemporaryDir folder;
+    if (!folder.isValid())
+        throw std::runtime_error("no folder for the settings of the test run");
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane")).fileName();
 }
 
 } // namespace testsupport

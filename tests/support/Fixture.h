@@ -51,4 +51,10 @@ private:
 // Removes korvane_db.sqlite beside the program.
 void removeProgramDatabase();
 
+// Points the per-user settings at a folder of this test program's own, made
+// on the first call and kept for the run, so that suites running side by
+// side never share their settings (nor touch the user's). Returns the path of
+// the settings file.
+QString useOwnSettingsFolder();
+
 } // namespace testsupport

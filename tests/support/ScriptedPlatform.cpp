@@ -80,7 +80,14 @@ bool ScriptedPlatform::taskPrompt(QWidget *, const platform::TaskPrompt &prompt)
         return true;
     auto answer = std::move(promptAnswers.front());
     promptAnswers.pop_front();
-    return answer(prompt);
+    // As on the desktop, each click on the check box is an event of its own:
+    // a failure in its handler shows in the error box and the prompt stays.
+    platform::TaskPrompt shown = prompt;
+    if (prompt.onVerificationClicked)
+        shown.onVerificationClicked = [&prompt](bool checked) {
+            platform::guarded(nullptr, [&] { prompt.onVerificationClicked(checked); });
+        };
+    return answer(shown);
 }
 
 void ScriptedPlatform::showError(QWidget *, const QString &text)
