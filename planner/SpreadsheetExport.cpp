@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace SpreadsheetExport {
@@ -106,16 +107,20 @@ public:
         QFont font(table.fontFamily);
         font.setPointSize(table.fontPoints);
         m_metrics.emplace(font, &m_device);
+        // The widest character these rows may hold without being laid out,
+        // a pixel more for what kerning might add.
+        for (char16_t c = 0x20; c <= 0xFF; ++c)
+            m_widestCharacter = std::max(m_widestCharacter, m_metrics->horizontalAdvance(QChar(c)) + 1);
     }
 
     // The row's height in points; at least the sheet's default row height
     // and at most the tallest row a workbook holds.
-    double points(const std::vector<Cell> &row) const
+    double points(const std::vector<Cell> &row)
     {
         int pixels = 0;
         for (size_t c = 0; c < row.size(); ++c) {
             const int width = c < size_t(m_widths.size()) ? m_widths[qsizetype(c)] : 0;
-            pixels = std::max(pixels, GridCellDelegate::cellHeight(*m_metrics, width, row[c].text));
+            pixels = std::max(pixels, cellHeight(width, row[c].text));
         }
         // One pixel more for the line between two rows, as in the grid.
         const double needed = (pixels + 1) * 72.0 / PixelsPerInch;
@@ -126,9 +131,46 @@ private:
     static constexpr int PixelsPerInch = 96;
     static constexpr double MaxRowPoints = 409;
 
+    // Most cells hold a few short lines (a name, the technique numbers, the
+    // tags): when no line could reach the edge of its column even were all
+    // its characters the widest, the cell is as tall as that many lines,
+    // measured once per count. Only the other cells are laid out: laying out
+    // a text costs far more than the rest of the export.
+    int cellHeight(int width, const QString &text)
+    {
+        const int textWidth = width > 2 * GridCellDelegate::HorizontalMargin
+                                  ? width - 2 * GridCellDelegate::HorizontalMargin
+                                  : std::numeric_limits<int>::max();
+        const qsizetype widestLine = textWidth / m_widestCharacter;
+        int lines = 1;
+        qsizetype lineLength = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+                if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                    ++i;
+                ++lines;
+                lineLength = 0;
+            } else if (c.unicode() < 0x20 || c.unicode() > 0xFF || ++lineLength > widestLine) {
+                // A line that may wrap, or characters another font may draw
+                // at another height.
+                return GridCellDelegate::cellHeight(*m_metrics, width, text);
+            }
+        }
+        auto known = m_linesHeight.constFind(lines);
+        if (known == m_linesHeight.cend()) {
+            const QStringList blankLines(lines, QStringLiteral(" "));
+            known = m_linesHeight.insert(
+                lines, GridCellDelegate::cellHeight(*m_metrics, 0, blankLines.join(QLatin1Char('\n'))));
+        }
+        return *known;
+    }
+
     QImage m_device;
     QList<int> m_widths;
     std::optional<QFontMetrics> m_metrics;
+    int m_widestCharacter = 1;
+    QHash<int, int> m_linesHeight; // line count to the height of that many short lines
 };
 
 void check(lxw_error error)
@@ -248,7 +290,7 @@ void writeXlsx(const QString &path, const Table &table)
                 check(worksheet_set_column_pixels(sheet, column, column, uint32_t(table.widths[c]), nullptr));
             check(worksheet_write_string(sheet, 0, column, workbookText(table.captions[c]).constData(), header));
         }
-        const RowHeights heights(table);
+        RowHeights heights(table);
         for (size_t r = 0; r < table.rows.size(); ++r) {
             const auto &row = table.rows[r];
             const double height = heights.points(row);
