@@ -156,6 +156,9 @@ private:
     // The control states after a command.
     enum class PlanCommand { Load, Create, Delete };
     void SetPlanCommandStates(PlanCommand command);
+    // No plan loaded or shown: the controls as after Delete, the plan's row
+    // and the test count emptied, the diagram and the grid cleared.
+    void UnloadPlan();
 
     // The copy prompt shared by plan copies and test copies.
     platform::TaskPrompt TaskDialogPrompt;

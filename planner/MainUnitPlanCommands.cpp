@@ -105,7 +105,16 @@ void TMainForm::RzLabelLoadExistingPlanClick()
 
     if (platform::execModal(*dialog) != QDialog::Accepted)
         return;
-    RebuildPlanDiagram(dialog->FSelectedPlan);
+    try {
+        RebuildPlanDiagram(dialog->FSelectedPlan);
+    } catch (...) {
+        // The build may have replaced part of the former plan's diagram and
+        // row with part of the chosen plan's (which another process may have
+        // deleted meanwhile): no plan is shown rather than a mix of the two
+        // that the plan commands and the exports would act on.
+        UnloadPlan();
+        throw;
+    }
     FPlanLoaded = true;
     SetPlanCommandStates(PlanCommand::Load);
 }
@@ -217,6 +226,11 @@ void TMainForm::RzLabelDeletePlanClick()
         transaction.commit();
     }
 
+    UnloadPlan();
+}
+
+void TMainForm::UnloadPlan()
+{
     SetPlanCommandStates(PlanCommand::Delete);
     FPlanLoaded = false;
     for (QString *field : {&FEmulationPlanName, &FEmulationPlanID, &FEmulationPlanBundle, &FEmulationPlanCreatedByRef,
@@ -226,7 +240,7 @@ void TMainForm::RzLabelDeletePlanClick()
         field->clear();
     FPlansCount = 0;
     PlanDiagram->clear();
-    // The deleted plan's tests are no longer shown anywhere.
+    // Its tests are no longer shown anywhere.
     ClearSpreadsheet();
 }
 
