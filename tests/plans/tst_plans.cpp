@@ -304,6 +304,8 @@ private slots:
     void copyPromptCheckBoxOnAFaultySettingsFile();
     void copyPromptOnTheDesktop();
     void copyFailureLeavesStore();
+    void copyOfAPlanDeletedElsewhere_data();
+    void copyOfAPlanDeletedElsewhere();
     void deletePlan();
     void deleteAnsweredNo();
     void deleteFailureLeavesStore();
@@ -1378,6 +1380,37 @@ void TestPlans::copyFailureLeavesStore()
     m_platform->answerPrompt(false);
     click(child<QLabel>(mainWindow(), "RzLabelCopyPlan"));
     QCOMPARE(m_db->count(QStringLiteral("testing_guideline_tags")), 5);
+}
+
+void TestPlans::copyOfAPlanDeletedElsewhere_data()
+{
+    QTest::addColumn<QString>("deletion"); // by another process, after Red was loaded
+    QTest::newRow("plan row alone") << QStringLiteral("DELETE FROM emulation_plan WHERE id IS 'emulation-plan--RED';");
+    QTest::newRow("plan with its tests")
+        << QStringLiteral("DELETE FROM testing_guideline_technique WHERE fk_testing_guideline_id LIKE 'testing-guideline--R%';"
+                          "DELETE FROM testing_guideline_tags WHERE fk_testing_guideline_id LIKE 'testing-guideline--R%';"
+                          "DELETE FROM testing_guideline WHERE fk_emulation_plan_id IS 'emulation-plan--RED';"
+                          "DELETE FROM emulation_plan WHERE id IS 'emulation-plan--RED';");
+}
+
+void TestPlans::copyOfAPlanDeletedElsewhere()
+{
+    QFETCH(QString, deletion);
+    openStore();
+    loadPlanThroughLink(0, 0);
+    m_db->exec(deletion);
+    const QString before = storeSnapshot(*m_db);
+    m_platform->clearRecords();
+    m_platform->answerPrompt(true);
+    click(child<QLabel>(mainWindow(), "RzLabelCopyPlan"));
+
+    // Nothing is written from what the window still holds, and the user is told.
+    QCOMPARE(storeSnapshot(*m_db), before);
+    QCOMPARE(m_platform->messages,
+             QStringList{QStringLiteral("The plan \"Red\" is no longer in the database; nothing was copied.")});
+    QVERIFY(m_platform->errors.isEmpty());
+    QVERIFY(m_platform->prompts.isEmpty());
+    QVERIFY(m_platform->modalDialogs.isEmpty());
 }
 
 void TestPlans::deletePlan()
