@@ -303,6 +303,8 @@ private slots:
     void copyPromptCheckBoxOnAFaultySettingsFile_data();
     void copyPromptCheckBoxOnAFaultySettingsFile();
     void copyPromptOnTheDesktop();
+    void copyPromptCheckBoxRefusedOnTheDesktop_data();
+    void copyPromptCheckBoxRefusedOnTheDesktop();
     void copyFailureLeavesStore();
     void copyOfAPlanDeletedElsewhere_data();
     void copyOfAPlanDeletedElsewhere();
@@ -1355,6 +1357,69 @@ void TestPlans::copyPromptOnTheDesktop()
     QVERIFY(!SharedResourcesModule->DontPromptTestCopy());
     QCOMPARE(m_db->count(QStringLiteral("emulation_plan"), QStringLiteral("name IS 'Copy of Green'")), 1);
     QCOMPARE(MainFormTestAccess::planId(mainWindow()), QStringLiteral("emulation-plan--GREEN"));
+}
+
+void TestPlans::copyPromptCheckBoxRefusedOnTheDesktop_data()
+{
+    QTest::addColumn<bool>("planCopy"); // else a test copy
+    QTest::newRow("plan copy") << true;
+    QTest::newRow("test copy") << false;
+}
+
+void TestPlans::copyPromptCheckBoxRefusedOnTheDesktop()
+{
+    QFETCH(bool, planCopy);
+    const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane")).fileName();
+    if (!testsupport::setImmutable(file, true))
+        QSKIP("this file system cannot make a file read-only for the super-user");
+    const QByteArray stored = testsupport::contentsOf(file);
+    openStore();
+    loadPlanThroughLink(0, 0);
+    TMainForm &w = mainWindow();
+    if (!planCopy) {
+        OrgChart *chart = diagram(w);
+        OrgChartNode *test = nullptr;
+        for (int i = 0; i < chart->count() && !test; ++i) {
+            auto *data = static_cast<TKorvaneData *>(chart->nodeAtIndex(i)->data());
+            if (data && data->ID == QLatin1String("testing-guideline--R1"))
+                test = chart->nodeAtIndex(i);
+        }
+        QVERIFY(test);
+        QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, chart->visualRect(test).center());
+        QCOMPARE(chart->selected(), test);
+    }
+    // From here on the desktop's own prompts answer.
+    m_platform.reset();
+
+    bool promptShown = false;
+    bool tickedAfterClick = true;
+    QString error;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->checkBox())
+            return;
+        promptShown = true;
+        // The refused write's error box, shown while the prompt is open.
+        QTimer::singleShot(0, this, [&] {
+            if (auto *errorBox = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                error = errorBox->text();
+                click(errorBox->button(QMessageBox::Ok));
+            }
+        });
+        click(box->checkBox());
+        tickedAfterClick = box->checkBox()->isChecked();
+        click(box->button(QMessageBox::Cancel));
+    });
+    click(planCopy ? static_cast<QWidget *>(child<QLabel>(w, "RzLabelCopyPlan"))
+                   : static_cast<QWidget *>(child<QToolButton>(w, "BitBtnCopyTest")));
+
+    QVERIFY(promptShown);
+    QVERIFY2(error.contains(QDir::toNativeSeparators(file)), qPrintable(error));
+    // The box shows what is stored: nothing was, so it is unticked again.
+    QVERIFY(!tickedAfterClick);
+    QVERIFY(!SharedResourcesModule->DontPromptPlanCopy());
+    QVERIFY(!SharedResourcesModule->DontPromptTestCopy());
+    QCOMPARE(testsupport::contentsOf(file), stored);
 }
 
 void TestPlans::copyFailureLeavesStore()
