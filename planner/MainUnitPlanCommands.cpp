@@ -257,7 +257,7 @@ void TMainForm::UnloadPlan()
         field->clear();
     FPlansCount = 0;
     PlanDiagram->clear();
-    // Its tests are no longer shown anywhere.
+    // The grid shows no tests either.
     ClearSpreadsheet();
 }
 
