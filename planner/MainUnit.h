@@ -153,9 +153,16 @@ private:
     // Shows the copy prompt with the given text; true for OK. Each click on
     // its check box stores the "don't prompt" setting of that kind at once.
     bool ShowCopyPrompt(CopyKind kind, const QString &text);
+    // Writes the copy of the loaded plan as plan NewPlanID, from the window's
+    // copy of its row, with the copies of its tests, in one transaction; false
+    // (and nothing written) when the plan's row is gone.
+    bool CopyPlanRows(const QString &NewPlanID);
     // The control states after a command.
     enum class PlanCommand { Load, Create, Delete };
     void SetPlanCommandStates(PlanCommand command);
+    // No plan loaded or shown: the controls as after Delete, the plan's row
+    // and the test count emptied, the diagram and the grid cleared.
+    void UnloadPlan();
 
     // The copy prompt shared by plan copies and test copies.
     platform::TaskPrompt TaskDialogPrompt;

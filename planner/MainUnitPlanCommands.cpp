@@ -105,7 +105,16 @@ void TMainForm::RzLabelLoadExistingPlanClick()
 
     if (platform::execModal(*dialog) != QDialog::Accepted)
         return;
-    RebuildPlanDiagram(dialog->FSelectedPlan);
+    try {
+        RebuildPlanDiagram(dialog->FSelectedPlan);
+    } catch (...) {
+        // The build may have replaced part of the former plan's diagram and
+        // row with part of the chosen plan's (which another process may have
+        // deleted meanwhile): no plan is shown rather than a mix of the two
+        // that the plan commands and the exports would act on.
+        UnloadPlan();
+        throw;
+    }
     FPlanLoaded = true;
     SetPlanCommandStates(PlanCommand::Load);
 }
@@ -141,34 +150,10 @@ void TMainForm::RzLabelCopyPlanClick()
         return;
 
     const QString newPlanId = store::NewRecordId(QString::fromLatin1(store::PlanIdPrefix));
-    {
-        // The copy is stored whole or not at all.
-        store::Transaction transaction(FDConnection);
-
-        FDQueryInsertNewPlan.bind(QStringLiteral("fk_bundle_id"), FEmulationPlanBundle);
-        FDQueryInsertNewPlan.bind(QStringLiteral("id"), newPlanId);
-        FDQueryInsertNewPlan.bind(QStringLiteral("created_by_ref"), FEmulationPlanCreatedByRef);
-        FDQueryInsertNewPlan.bind(QStringLiteral("name"), QStringLiteral("Copy of ") + FEmulationPlanName);
-        FDQueryInsertNewPlan.bind(QStringLiteral("description"), FEmulationPlanDescription);
-        FDQueryInsertNewPlan.bind(QStringLiteral("created"), FEmulationPlanCreated);
-        FDQueryInsertNewPlan.bind(QStringLiteral("modified"), FEmulationPlanModified);
-        FDQueryInsertNewPlan.bind(QStringLiteral("start_date"), FEmulationPlanStartDate);
-        FDQueryInsertNewPlan.bind(QStringLiteral("end_date"), FEmulationPlanEndDate);
-        FDQueryInsertNewPlan.bind(QStringLiteral("revoked"), FEmulationPlanRevoked);
-        FDQueryInsertNewPlan.bind(QStringLiteral("marked_color"), QStringLiteral("#c0dcc0"));
-        FDQueryInsertNewPlan.execSQL();
-
-        store::ClosingQuery closeTests(FDQueryGetPlanGuidelines);
-        FDQueryGetPlanGuidelines.bind(QStringLiteral("ID"), FEmulationPlanID);
-        FDQueryGetPlanGuidelines.open();
-        const int tests = FDQueryGetPlanGuidelines.rowCount();
-        FDQueryGetPlanGuidelines.first();
-        for (int t = 0; t < tests; ++t) {
-            CopyTestRow(FDQueryGetPlanGuidelines, newPlanId,
-                        store::NewRecordId(QString::fromLatin1(store::TestIdPrefix)));
-            FDQueryGetPlanGuidelines.next();
-        }
-        transaction.commit();
+    if (!CopyPlanRows(newPlanId)) {
+        platform::Prompts::showMessage(this, QStringLiteral("The plan \"") + FEmulationPlanName
+                                                 + QStringLiteral("\" is no longer in the database; nothing was copied."));
+        return;
     }
 
     if (!SharedResourcesModule->DontPromptPlanCopy()) {
@@ -186,6 +171,47 @@ void TMainForm::RzLabelCopyPlanClick()
     platform::execModal(*editor);
     // Whether updated or not, the copy becomes the loaded plan.
     RebuildPlanDiagram(newPlanId);
+}
+
+bool TMainForm::CopyPlanRows(const QString &NewPlanID)
+{
+    // The copy is stored whole or not at all.
+    store::Transaction transaction(FDConnection);
+
+    // The values below are the window's copy of the plan's row; another
+    // process may have deleted the plan since it was loaded.
+    {
+        store::ClosingQuery closing(FDQueryGetPlanDetails);
+        FDQueryGetPlanDetails.bind(QStringLiteral("ID"), FEmulationPlanID);
+        FDQueryGetPlanDetails.open();
+        if (FDQueryGetPlanDetails.rowCount() == 0)
+            return false;
+    }
+
+    FDQueryInsertNewPlan.bind(QStringLiteral("fk_bundle_id"), FEmulationPlanBundle);
+    FDQueryInsertNewPlan.bind(QStringLiteral("id"), NewPlanID);
+    FDQueryInsertNewPlan.bind(QStringLiteral("created_by_ref"), FEmulationPlanCreatedByRef);
+    FDQueryInsertNewPlan.bind(QStringLiteral("name"), QStringLiteral("Copy of ") + FEmulationPlanName);
+    FDQueryInsertNewPlan.bind(QStringLiteral("description"), FEmulationPlanDescription);
+    FDQueryInsertNewPlan.bind(QStringLiteral("created"), FEmulationPlanCreated);
+    FDQueryInsertNewPlan.bind(QStringLiteral("modified"), FEmulationPlanModified);
+    FDQueryInsertNewPlan.bind(QStringLiteral("start_date"), FEmulationPlanStartDate);
+    FDQueryInsertNewPlan.bind(QStringLiteral("end_date"), FEmulationPlanEndDate);
+    FDQueryInsertNewPlan.bind(QStringLiteral("revoked"), FEmulationPlanRevoked);
+    FDQueryInsertNewPlan.bind(QStringLiteral("marked_color"), QStringLiteral("#c0dcc0"));
+    FDQueryInsertNewPlan.execSQL();
+
+    store::ClosingQuery closeTests(FDQueryGetPlanGuidelines);
+    FDQueryGetPlanGuidelines.bind(QStringLiteral("ID"), FEmulationPlanID);
+    FDQueryGetPlanGuidelines.open();
+    const int tests = FDQueryGetPlanGuidelines.rowCount();
+    FDQueryGetPlanGuidelines.first();
+    for (int t = 0; t < tests; ++t) {
+        CopyTestRow(FDQueryGetPlanGuidelines, NewPlanID, store::NewRecordId(QString::fromLatin1(store::TestIdPrefix)));
+        FDQueryGetPlanGuidelines.next();
+    }
+    transaction.commit();
+    return true;
 }
 
 void TMainForm::RzLabelDeletePlanClick()
@@ -217,6 +243,11 @@ void TMainForm::RzLabelDeletePlanClick()
         transaction.commit();
     }
 
+    UnloadPlan();
+}
+
+void TMainForm::UnloadPlan()
+{
     SetPlanCommandStates(PlanCommand::Delete);
     FPlanLoaded = false;
     for (QString *field : {&FEmulationPlanName, &FEmulationPlanID, &FEmulationPlanBundle, &FEmulationPlanCreatedByRef,
@@ -226,7 +257,7 @@ void TMainForm::RzLabelDeletePlanClick()
         field->clear();
     FPlansCount = 0;
     PlanDiagram->clear();
-    // The deleted plan's tests are no longer shown anywhere.
+    // The grid shows no tests either.
     ClearSpreadsheet();
 }
 

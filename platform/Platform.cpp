@@ -45,8 +45,16 @@ public:
         check->setChecked(false);
         box.setCheckBox(check);
         if (prompt.onVerificationClicked)
-            QObject::connect(check, &QCheckBox::clicked, &box, [&prompt](bool checked) {
-                guarded(nullptr, [&] { prompt.onVerificationClicked(checked); });
+            QObject::connect(check, &QCheckBox::clicked, &box, [&prompt, check](bool checked) {
+                bool taken = false;
+                guarded(nullptr, [&] {
+                    prompt.onVerificationClicked(checked);
+                    taken = true;
+                });
+                // A click whose handler failed is undone: the box keeps
+                // showing what the handler last took.
+                if (!taken)
+                    check->setChecked(!checked);
             });
         return box.exec() == QMessageBox::Ok;
     }

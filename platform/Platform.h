@@ -15,6 +15,8 @@ namespace platform {
 
 // The task prompt: a message with OK and Cancel and a verification check box
 // whose every click reaches onVerificationClicked while the prompt is open.
+// A failure that escapes the handler is shown in the default error box and
+// the click is undone.
 struct TaskPrompt
 {
     QString title;

@@ -57,6 +57,7 @@ struct MainFormTestAccess
                 f.FEmulationPlanEndDate,      f.FEmulationPlanRevoked, f.FEmulationPlanCreated,
                 f.FEmulationPlanModified,     f.FEmulationPlanMarkedColor};
     }
+    static void copyPlan(TMainForm &f) { f.RzLabelCopyPlanClick(); }
     static bool showTestCopyPrompt(TMainForm &f, const QString &text)
     {
         return f.ShowCopyPrompt(TMainForm::CopyKind::Test, text);
@@ -302,7 +303,11 @@ private slots:
     void copyPromptCheckBoxOnAFaultySettingsFile_data();
     void copyPromptCheckBoxOnAFaultySettingsFile();
     void copyPromptOnTheDesktop();
+    void copyPromptCheckBoxRefusedOnTheDesktop_data();
+    void copyPromptCheckBoxRefusedOnTheDesktop();
     void copyFailureLeavesStore();
+    void copyOfAPlanDeletedElsewhere_data();
+    void copyOfAPlanDeletedElsewhere();
     void deletePlan();
     void deleteAnsweredNo();
     void deleteFailureLeavesStore();
@@ -326,7 +331,9 @@ private:
 
     void openStore(const QString &rows = QString::fromUtf8(StoreRows));
     TMainForm &mainWindow();
-    void loadPlanThroughLink(int creator, int plan);
+    // Chooses the plan in the load dialog and presses Load; beforeLoad runs
+    // between the choice and the press.
+    void loadPlanThroughLink(int creator, int plan, const std::function<void()> &beforeLoad = {});
     void checkStates(bool loadedControls, bool switchView, bool links);
     QString descriptionOfNewPlan(const std::function<void(QPlainTextEdit *)> &type);
 };
@@ -374,13 +381,15 @@ TMainForm &TestPlans::mainWindow()
     return *m_main;
 }
 
-void TestPlans::loadPlanThroughLink(int creator, int plan)
+void TestPlans::loadPlanThroughLink(int creator, int plan, const std::function<void()> &beforeLoad)
 {
-    m_platform->onModal([creator, plan](QDialog &dialog) {
+    m_platform->onModal([creator, plan, beforeLoad](QDialog &dialog) {
         auto *combo = child<QComboBox>(dialog, "RzComboBoxProviders");
         if (creator != combo->currentIndex())
             chooseItem(combo, creator);
         clickListItem(child<QListWidget>(dialog, "RzListBoxPlans"), plan);
+        if (beforeLoad)
+            beforeLoad();
         click(child<QPushButton>(dialog, "RzButtonLoad"));
     });
     click(child<QLabel>(mainWindow(), "RzLabelLoadExistingPlan"));
@@ -1350,6 +1359,69 @@ void TestPlans::copyPromptOnTheDesktop()
     QCOMPARE(MainFormTestAccess::planId(mainWindow()), QStringLiteral("emulation-plan--GREEN"));
 }
 
+void TestPlans::copyPromptCheckBoxRefusedOnTheDesktop_data()
+{
+    QTest::addColumn<bool>("planCopy"); // else a test copy
+    QTest::newRow("plan copy") << true;
+    QTest::newRow("test copy") << false;
+}
+
+void TestPlans::copyPromptCheckBoxRefusedOnTheDesktop()
+{
+    QFETCH(bool, planCopy);
+    const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane")).fileName();
+    if (!testsupport::setImmutable(file, true))
+        QSKIP("this file system cannot make a file read-only for the super-user");
+    const QByteArray stored = testsupport::contentsOf(file);
+    openStore();
+    loadPlanThroughLink(0, 0);
+    TMainForm &w = mainWindow();
+    if (!planCopy) {
+        OrgChart *chart = diagram(w);
+        OrgChartNode *test = nullptr;
+        for (int i = 0; i < chart->count() && !test; ++i) {
+            auto *data = static_cast<TKorvaneData *>(chart->nodeAtIndex(i)->data());
+            if (data && data->ID == QLatin1String("testing-guideline--R1"))
+                test = chart->nodeAtIndex(i);
+        }
+        QVERIFY(test);
+        QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, chart->visualRect(test).center());
+        QCOMPARE(chart->selected(), test);
+    }
+    // From here on the desktop's own prompts answer.
+    m_platform.reset();
+
+    bool promptShown = false;
+    bool tickedAfterClick = true;
+    QString error;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->checkBox())
+            return;
+        promptShown = true;
+        // The refused write's error box, shown while the prompt is open.
+        QTimer::singleShot(0, this, [&] {
+            if (auto *errorBox = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                error = errorBox->text();
+                click(errorBox->button(QMessageBox::Ok));
+            }
+        });
+        click(box->checkBox());
+        tickedAfterClick = box->checkBox()->isChecked();
+        click(box->button(QMessageBox::Cancel));
+    });
+    click(planCopy ? static_cast<QWidget *>(child<QLabel>(w, "RzLabelCopyPlan"))
+                   : static_cast<QWidget *>(child<QToolButton>(w, "BitBtnCopyTest")));
+
+    QVERIFY(promptShown);
+    QVERIFY2(error.contains(QDir::toNativeSeparators(file)), qPrintable(error));
+    // The box shows what is stored: nothing was, so it is unticked again.
+    QVERIFY(!tickedAfterClick);
+    QVERIFY(!SharedResourcesModule->DontPromptPlanCopy());
+    QVERIFY(!SharedResourcesModule->DontPromptTestCopy());
+    QCOMPARE(testsupport::contentsOf(file), stored);
+}
+
 void TestPlans::copyFailureLeavesStore()
 {
     openStore();
@@ -1373,6 +1445,37 @@ void TestPlans::copyFailureLeavesStore()
     m_platform->answerPrompt(false);
     click(child<QLabel>(mainWindow(), "RzLabelCopyPlan"));
     QCOMPARE(m_db->count(QStringLiteral("testing_guideline_tags")), 5);
+}
+
+void TestPlans::copyOfAPlanDeletedElsewhere_data()
+{
+    QTest::addColumn<QString>("deletion"); // by another process, after Red was loaded
+    QTest::newRow("plan row alone") << QStringLiteral("DELETE FROM emulation_plan WHERE id IS 'emulation-plan--RED';");
+    QTest::newRow("plan with its tests")
+        << QStringLiteral("DELETE FROM testing_guideline_technique WHERE fk_testing_guideline_id LIKE 'testing-guideline--R%';"
+                          "DELETE FROM testing_guideline_tags WHERE fk_testing_guideline_id LIKE 'testing-guideline--R%';"
+                          "DELETE FROM testing_guideline WHERE fk_emulation_plan_id IS 'emulation-plan--RED';"
+                          "DELETE FROM emulation_plan WHERE id IS 'emulation-plan--RED';");
+}
+
+void TestPlans::copyOfAPlanDeletedElsewhere()
+{
+    QFETCH(QString, deletion);
+    openStore();
+    loadPlanThroughLink(0, 0);
+    m_db->exec(deletion);
+    const QString before = storeSnapshot(*m_db);
+    m_platform->clearRecords();
+    m_platform->answerPrompt(true);
+    click(child<QLabel>(mainWindow(), "RzLabelCopyPlan"));
+
+    // Nothing is written from what the window still holds, and the user is told.
+    QCOMPARE(storeSnapshot(*m_db), before);
+    QCOMPARE(m_platform->messages,
+             QStringList{QStringLiteral("The plan \"Red\" is no longer in the database; nothing was copied.")});
+    QVERIFY(m_platform->errors.isEmpty());
+    QVERIFY(m_platform->prompts.isEmpty());
+    QVERIFY(m_platform->modalDialogs.isEmpty());
 }
 
 void TestPlans::deletePlan()
@@ -1513,26 +1616,73 @@ void TestPlans::createLoadsTheNewPlansRow()
 
 void TestPlans::failedLoadLeavesControlsOff_data()
 {
+    // The fault happens while the load dialog is open, once it lists the plan
+    // (%1 the chosen plan, %2 one of its tests), as another process may do.
     QTest::addColumn<QString>("fault");
-    QTest::newRow("plan colour unreadable")
-        << QStringLiteral("UPDATE emulation_plan SET marked_color = '#GGGGGG' WHERE id IS 'emulation-plan--RED';");
-    QTest::newRow("test colour unreadable")
-        << QStringLiteral("UPDATE testing_guideline SET marked_color = '' WHERE id IS 'testing-guideline--R1';");
-    QTest::newRow("tags table missing") << QStringLiteral("DROP TABLE testing_guideline_tags;");
+    QTest::addColumn<bool>("loadedBefore"); // Red is loaded first, and Green is chosen
+    for (const bool loadedBefore : {false, true}) {
+        const QString after = loadedBefore ? QStringLiteral(", after a load") : QString();
+        QTest::newRow(qPrintable(QStringLiteral("plan colour unreadable") + after))
+            << QStringLiteral("UPDATE emulation_plan SET marked_color = '#GGGGGG' WHERE id IS '%1';") << loadedBefore;
+        QTest::newRow(qPrintable(QStringLiteral("test colour unreadable") + after))
+            << QStringLiteral("UPDATE testing_guideline SET marked_color = '' WHERE id IS '%2';") << loadedBefore;
+        QTest::newRow(qPrintable(QStringLiteral("tags table missing") + after))
+            << QStringLiteral("DROP TABLE testing_guideline_tags;") << loadedBefore;
+        // Its tests stay behind, belonging to no plan.
+        QTest::newRow(qPrintable(QStringLiteral("plan deleted by another process") + after))
+            << QStringLiteral("DELETE FROM emulation_plan WHERE id IS '%1';") << loadedBefore;
+    }
 }
 
 void TestPlans::failedLoadLeavesControlsOff()
 {
     QFETCH(QString, fault);
+    QFETCH(bool, loadedBefore);
     openStore();
-    m_db->exec(fault);
-    loadPlanThroughLink(0, 0);
+    TMainForm &w = mainWindow();
+    if (loadedBefore) {
+        loadPlanThroughLink(0, 0);
+        QCOMPARE(gridNames(w), (QStringList{QStringLiteral("Shell"), QStringLiteral("Spear mail")}));
+    }
+    m_platform->clearRecords();
+    const QString plan = loadedBefore ? QStringLiteral("emulation-plan--GREEN") : QStringLiteral("emulation-plan--RED");
+    const QString test = loadedBefore ? QStringLiteral("testing-guideline--G1") : QStringLiteral("testing-guideline--R1");
+    loadPlanThroughLink(0, loadedBefore ? 1 : 0, [&] {
+        m_db->exec(QString(fault).replace(QStringLiteral("%1"), plan).replace(QStringLiteral("%2"), test));
+    });
 
     QCOMPARE(m_platform->modalDialogs, QStringList{QStringLiteral("TPlansForm")});
     QCOMPARE(m_platform->errors.size(), 1);
-    // The controls keep the states they had, and no plan counts as loaded.
-    QVERIFY(!MainFormTestAccess::planLoaded(mainWindow()));
+    // No plan is shown, neither the former plan's tests nor part of the
+    // chosen one, and none counts as loaded.
+    QCOMPARE(gridNames(w), QStringList());
+    QVERIFY(emptyGridTextShown(w));
+    QVERIFY(!MainFormTestAccess::planLoaded(w));
     checkStates(false, false, false);
+    QCOMPARE(diagram(w)->count(), 0);
+    for (const QString &field : MainFormTestAccess::planRow(w))
+        QVERIFY(field.isEmpty());
+
+    // Nothing acts on what the failed load left: the controls are off, and
+    // Copy Plan, reached all the same, writes nothing.
+    const int plans = m_db->count(QStringLiteral("emulation_plan"));
+    const int tests = m_db->count(QStringLiteral("testing_guideline"));
+    QTemporaryDir dir;
+    m_platform->clearRecords();
+    m_platform->answerPrompt(true);
+    m_platform->answerSave(dir.filePath(QStringLiteral("plan.xlsx")));
+    m_platform->answerSave(dir.filePath(QStringLiteral("plan.html")));
+    MainFormTestAccess::copyPlan(w);
+    click(child<QToolButton>(w, "BitBtnAddTest"));
+    click(child<QToolButton>(w, "BitBtnExportGridToExcel"));
+    click(child<QToolButton>(w, "BitBtnExportGridToHTML"));
+    QCOMPARE(m_db->count(QStringLiteral("emulation_plan")), plans);
+    QCOMPARE(m_db->count(QStringLiteral("testing_guideline")), tests);
+    QVERIFY(m_platform->prompts.isEmpty());
+    QVERIFY(m_platform->messages.isEmpty());
+    QVERIFY(m_platform->modalDialogs.isEmpty());
+    QVERIFY(m_platform->saveDialogs.isEmpty());
+    QVERIFY(QDir(dir.path()).isEmpty());
 }
 
 void TestPlans::gridShowsTheLoadedPlan_data()
