@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMultiMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -67,10 +69,15 @@ public:
     // text that names no technique of the knowledge base.
     void InitializeMissingATTACKList(const QListWidget *MissingItems);
 
-    // Adds to ListOfTechniques (technique id -> technique number) every chosen
-    // technique: direct selections, then those of the checked groups, then
-    // those of the checked tools and malware. Returns the number added.
-    int ProcessTechniques(QMap<QString, QString> &ListOfTechniques);
+    // Adds to ListOfTechniques (technique id -> technique number, one entry
+    // per link to write) every chosen technique: direct selections, then
+    // those of the checked groups, then those of the checked tools and
+    // malware. A link read at opening that is still chosen is written as it
+    // was read, even when the same technique is linked under another number
+    // too; any other technique is linked once, and a technique ticked afresh
+    // takes the place of the links read for it under other numbers. Returns
+    // the number added.
+    int ProcessTechniques(QMultiMap<QString, QString> &ListOfTechniques);
 
     // The window's controls, as its form description names them.
     std::unique_ptr<Ui::TAddTestingGuidelineForm> ui;
@@ -96,7 +103,7 @@ private:
 
     void FormCloseQuery(bool &CanClose);
     void FormDestroy();
-    void Save(const QMap<QString, QString> &ListOfTechniques, const QString &framework);
+    bool Save(const QMultiMap<QString, QString> &ListOfTechniques, const QString &framework);
 
     // Handlers.
     void CheckBoxWindowsClick();
@@ -130,6 +137,7 @@ private:
     QHash<QString, CheckListBox *> FListBoxes;
     CheckListBox *FOtherTechniques = nullptr; // the chosen techniques no tactic list offers; made when needed
     std::map<QString, std::unique_ptr<TATTACKItem>> FATTACKDictionary;
+    QSet<std::pair<QString, QString>> FReadLinks; // (technique id, number) of each link read at opening
     QHash<QString, QString> FTools;
     QHash<QString, QString> FIntrusionSets;
     QList<std::pair<QString, QString>> FTags; // (tag text, colour text), row for row with HtListBoxTags
@@ -157,6 +165,7 @@ private:
     store::Query FDQueryDeleteTestingGuideline;
     store::Query FDQueryDeleteAssociatedTechniques;
     store::Query FDQueryDeleteAssociatedTags;
+    store::Query FDQueryGetPlan;
     store::Query FDQueryGetTest;
     store::Query FDQueryGetTags;
     store::Query FDQueryGetTechniqueURL;
