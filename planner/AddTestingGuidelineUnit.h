@@ -58,8 +58,9 @@ public:
     // Prepares the window for one use. Throws the database failure or a colour
     // conversion error; the window must then not be shown. A stored link that
     // no tactic list offers (a technique of another tactic, one whose number
-    // has changed, one the knowledge base no longer holds) is kept chosen, in
-    // a list of its own after the tactic lists.
+    // has changed, one the knowledge base no longer holds, another object than
+    // the one a tactic list offers under the same text) is kept chosen, in a
+    // list of its own after the tactic lists.
     void Setup(bool IsNewMode, const QString &TestingGuidelineID, const QString &TestingGuidelineName,
                const QString &TestingPlanID, const QString &TestingPlanName, int TotalTestsCount);
 
