@@ -1,6 +1,7 @@
 // The test editor on the real knowledge base: Setup for a new test, Setup
-// for an edited test with 20 technique links, and one change of a platform
-// box; each next to the bare SQLite cost of the statements it runs.
+// for an edited test with 20 technique links, one change of a platform box,
+// and the untouched save of the edited test; each next to the bare SQLite
+// cost of the statements it runs.
 #include "bench/BenchSupport.h"
 #include "planner/AddTestingGuidelineUnit.h"
 #include "ui_AddTestingGuidelineUnit.h"
@@ -8,6 +9,9 @@
 #include "store/Connection.h"
 #include "store/Query.h"
 #include "store/statements/AddTestingGuidelineUnit.h"
+#include "store/Values.h"
+
+#include <QPushButton>
 
 #include <chrono>
 #include <memory>
@@ -169,5 +173,97 @@ void BM_TestEditorPlatformToggle(benchmark::State &state)
     report(state, ours, bareTotal);
 }
 BENCHMARK(BM_TestEditorPlatformToggle)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The statements of the untouched save of the edited test, run bare in one
+// transaction with the values the editor writes.
+struct BareSave
+{
+    bench::BareDatabase db;
+    bench::BareStatement begin, commit, plan, deleteTest, insertTest, deleteLinks, insertLink, deleteTags, insertTag;
+    std::vector<std::vector<std::string>> links, tags;
+    int key = 0;
+
+    explicit BareSave(const QString &path)
+        : db(path), begin(db.handle(), "BEGIN IMMEDIATE;"), commit(db.handle(), "COMMIT;"),
+          plan(db.handle(), Statements::Shared::GetPlan), deleteTest(db.handle(), S::FDQueryDeleteTestingGuideline),
+          insertTest(db.handle(), S::FDQueryInsertTestingGuideline),
+          deleteLinks(db.handle(), S::FDQueryDeleteAssociatedTechniques),
+          insertLink(db.handle(), S::FDQueryInsertTestingGuidelineTechniques),
+          deleteTags(db.handle(), S::FDQueryDeleteAssociatedTags),
+          insertTag(db.handle(), S::FDQueryInsertTestingGuidelineTags)
+    {
+        bench::BareStatement readLinks(db.handle(), "SELECT fk_attack_id, fk_attack_external_id FROM "
+                                                    "testing_guideline_technique WHERE fk_testing_guideline_id IS ?1;");
+        readLinks.bind(1, EditedTest);
+        links = readLinks.rows({0, 1});
+        bench::BareStatement readTags(db.handle(), "SELECT tag, tag_color FROM testing_guideline_tags WHERE "
+                                                   "fk_testing_guideline_id IS ?1;");
+        readTags.bind(1, EditedTest);
+        tags = readTags.rows({0, 1});
+    }
+
+    std::string newKey() { return store::NewRecordId(QString::fromLatin1(store::KeyIdPrefix)).toStdString(); }
+
+    void save()
+    {
+        begin.run();
+        plan.bind(1, "emulation-plan--BENCH");
+        plan.readAll();
+        deleteTest.bind(1, EditedTest);
+        deleteTest.run();
+        const char *values[] = {"emulation-plan--BENCH", EditedTest, "Bench test", "d", "MITRE", "i", "", "", "",
+                                "false", "false", "1", "#A6CAF0"};
+        for (int i = 0; i < 13; ++i)
+            insertTest.bind(i + 1, values[i]);
+        insertTest.run();
+        deleteLinks.bind(1, EditedTest);
+        deleteLinks.run();
+        for (const auto &link : links) {
+            insertLink.bind(1, EditedTest);
+            insertLink.bind(2, link[0]);
+            insertLink.bind(3, link[1]);
+            insertLink.bind(4, newKey());
+            insertLink.run();
+        }
+        deleteTags.bind(1, EditedTest);
+        deleteTags.run();
+        for (const auto &tag : tags) {
+            insertTag.bind(1, EditedTest);
+            insertTag.bind(2, tag[0]);
+            insertTag.bind(3, tag[1]);
+            insertTag.bind(4, newKey());
+            insertTag.run();
+        }
+        commit.run();
+    }
+};
+
+void BM_TestEditorSave(benchmark::State &state)
+{
+    if (!bench::requireKnowledgeBase(state))
+        return;
+    EditorDatabase &db = database();
+    BareSave bare(db.copy.path());
+    double ours = 0, bareTotal = 0;
+    for (auto _ : state) {
+        auto form = std::make_unique<TAddTestingGuidelineForm>();
+        form->FConnectionObj = &db.connection;
+        form->Setup(false, EditedTest, QStringLiteral("Bench test"), QStringLiteral("emulation-plan--BENCH"),
+                    QStringLiteral("Bench"), 0);
+        const auto start = Clock::now();
+        form->ui->RzButtonCreate->click(); // validates and writes
+        const auto saved = Clock::now();
+        bare.save();
+        const auto bareDone = Clock::now();
+        if (form->result() != QDialog::Accepted)
+            state.SkipWithError("the save did not go through");
+        ours += seconds(saved - start);
+        bareTotal += seconds(bareDone - saved);
+        state.SetIterationTime(seconds(saved - start));
+        form.reset();
+    }
+    report(state, ours, bareTotal);
+}
+BENCHMARK(BM_TestEditorSave)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -73,6 +73,17 @@ void SetTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &color
     throw std::runtime_error("Item not found");
 }
 
+// A row of a technique list stands for the technique its text is the key of
+// in FATTACKDictionary; a kept technique whose text another one already has
+// carries its own key in this role.
+constexpr int TechniqueKeyRole = Qt::UserRole;
+
+QString TechniqueKey(const QListWidgetItem *row)
+{
+    const QVariant key = row->data(TechniqueKeyRole);
+    return key.isValid() ? key.toString() : row->text();
+}
+
 } // namespace
 
 TAddTestingGuidelineForm::TAddTestingGuidelineForm(QWidget *parent)
@@ -91,6 +102,7 @@ TAddTestingGuidelineForm::TAddTestingGuidelineForm(QWidget *parent)
       FDQueryDeleteTestingGuideline(S::FDQueryDeleteTestingGuideline),
       FDQueryDeleteAssociatedTechniques(S::FDQueryDeleteAssociatedTechniques),
       FDQueryDeleteAssociatedTags(S::FDQueryDeleteAssociatedTags),
+      FDQueryGetPlan(S::FDQueryGetPlan),
       FDQueryGetTest(S::FDQueryGetTest),
       FDQueryGetTags(S::FDQueryGetTags),
       FDQueryGetTechniqueURL(S::FDQueryGetTechniqueURL),
@@ -165,7 +177,7 @@ void TAddTestingGuidelineForm::Setup(bool IsNewMode, const QString &TestingGuide
           &FDQueryGetToolsMalware, &FDQueryGetIntrusionSets, &FDQueryGetListOfFrameworks, &FDQueryGetATTACKList,
           &FDQueryInsertTestingGuideline, &FDQueryInsertTestingGuidelineTechniques,
           &FDQueryInsertTestingGuidelineTags, &FDQueryDeleteTestingGuideline, &FDQueryDeleteAssociatedTechniques,
-          &FDQueryDeleteAssociatedTags, &FDQueryGetTest, &FDQueryGetTags, &FDQueryGetTechniqueURL,
+          &FDQueryDeleteAssociatedTags, &FDQueryGetPlan, &FDQueryGetTest, &FDQueryGetTags, &FDQueryGetTechniqueURL,
           &FDQueryCheckAtomic, &FDQueryGetTechniqueByNumber})
         query->setConnection(FConnectionObj);
 
@@ -254,6 +266,7 @@ void TAddTestingGuidelineForm::SetupTechniques()
     FListBoxes.clear();
     FOtherTechniques = nullptr;
     FATTACKDictionary.clear();
+    FReadLinks.clear();
     while (ui->RzPageControlTechniques->count() > 0) {
         QWidget *page = ui->RzPageControlTechniques->widget(0);
         ui->RzPageControlTechniques->removeTab(0);
@@ -461,9 +474,9 @@ void TAddTestingGuidelineForm::TechniqueListClickCheck(CheckListBox *Sender, int
 {
     if (!Sender || row < 0 || row >= Sender->count())
         return;
-    const QString text = Sender->text(row);
+    const QString key = TechniqueKey(Sender->item(row));
     const bool state = Sender->isChecked(row);
-    const auto found = FATTACKDictionary.find(text);
+    const auto found = FATTACKDictionary.find(key);
     if (found == FATTACKDictionary.end())
         ItemNotFound();
     found->second->Selected = state;
@@ -475,7 +488,7 @@ void TAddTestingGuidelineForm::TechniqueListClickCheck(CheckListBox *Sender, int
             continue;
         const QSignalBlocker blocker(list);
         for (int r = 0; r < list->count(); ++r)
-            if (list->text(r) == text)
+            if (TechniqueKey(list->item(r)) == key)
                 list->setChecked(r, state);
     }
     RecountTabCaptions();
@@ -495,7 +508,7 @@ bool TAddTestingGuidelineForm::SelectByDisplayText(const QString &key)
             continue;
         const QSignalBlocker blocker(list);
         for (int r = 0; r < list->count(); ++r)
-            if (list->text(r) == key)
+            if (TechniqueKey(list->item(r)) == key)
                 list->setChecked(r, true);
     }
     return true;
@@ -506,11 +519,19 @@ bool TAddTestingGuidelineForm::SelectByDisplayText(const QString &key)
 // uncheck it there.
 void TAddTestingGuidelineForm::KeepTechnique(const QString &text, std::unique_ptr<TATTACKItem> item)
 {
+    // Another technique may show the same text (a second object of one name
+    // and number, two techniques the knowledge base no longer holds under one
+    // number): the row then carries a key of its own.
+    QString key = text;
+    if (FATTACKDictionary.count(key) > 0)
+        key += QChar(0x1F) + item->ATTACKID + QChar(0x1F) + item->ATTACKExternalID;
     item->Selected = true;
-    FATTACKDictionary.emplace(text, std::move(item));
+    FATTACKDictionary.emplace(key, std::move(item));
     CheckListBox *list = OtherTechniquesList();
     const QSignalBlocker blocker(list);
-    list->addCheckItem(text, true);
+    QListWidgetItem *row = list->addCheckItem(text, true);
+    if (key != text)
+        row->setData(TechniqueKeyRole, key);
 }
 
 // The technique of the knowledge base whose display text is the text; none
@@ -558,14 +579,20 @@ void TAddTestingGuidelineForm::LoadATTACKList()
     FDQueryGetATTACKList.close();
 
     for (const Link &link : std::as_const(links)) {
-        const QString key = store::TechniqueDisplayText(link.name, link.number);
-        if (SelectByDisplayText(key))
+        // A row stored twice is one link.
+        const std::pair<QString, QString> read{link.id, link.number};
+        if (FReadLinks.contains(read))
             continue;
+        FReadLinks.insert(read);
+        const QString key = store::TechniqueDisplayText(link.name, link.number);
+        const auto offered = FATTACKDictionary.find(key);
+        if (offered != FATTACKDictionary.end() && offered->second->ATTACKID == link.id) {
+            SelectByDisplayText(key);
+            continue;
+        }
         // No tactic list offers it: kept as stored. A technique the knowledge
         // base no longer holds has no name; its number alone stands for it.
         const QString shown = link.name.isEmpty() ? link.number : key;
-        if (SelectByDisplayText(shown))
-            continue;
         auto item = std::make_unique<TATTACKItem>();
         item->ATTACKID = link.id;
         item->ATTACKName = link.name;
@@ -657,7 +684,7 @@ void TAddTestingGuidelineForm::TechniqueListClick(CheckListBox *Sender, int row)
 {
     if (!Sender || row < 0 || row >= Sender->count())
         return;
-    const auto found = FATTACKDictionary.find(Sender->text(row));
+    const auto found = FATTACKDictionary.find(TechniqueKey(Sender->item(row)));
     if (found == FATTACKDictionary.end())
         ItemNotFound();
     const QString number = found->second->ATTACKExternalID;
@@ -684,7 +711,7 @@ void TAddTestingGuidelineForm::TechniqueListDblClick(CheckListBox *Sender)
     const QList<QListWidgetItem *> selected = Sender->selectedItems();
     if (selected.isEmpty())
         return;
-    const auto found = FATTACKDictionary.find(selected.constFirst()->text());
+    const auto found = FATTACKDictionary.find(TechniqueKey(selected.constFirst()));
     if (found == FATTACKDictionary.end())
         ItemNotFound();
     platform::Browser::open(found->second->ATTACKExternalURL);
@@ -777,16 +804,37 @@ void TAddTestingGuidelineForm::done(int result)
         QDialog::done(result);
 }
 
-int TAddTestingGuidelineForm::ProcessTechniques(QMap<QString, QString> &ListOfTechniques)
+int TAddTestingGuidelineForm::ProcessTechniques(QMultiMap<QString, QString> &ListOfTechniques)
 {
     int count = 0;
-    for (const auto &[text, item] : FATTACKDictionary) {
-        if (item->Selected && !ListOfTechniques.contains(item->ATTACKID)) {
-            ListOfTechniques.insert(item->ATTACKID, item->ATTACKExternalID);
-            ++count;
+    auto add = [&](const QString &id, const QString &number) {
+        ListOfTechniques.insert(id, number);
+        ++count;
+    };
+
+    // Direct selections. A link read at opening is written as it was read;
+    // a technique ticked afresh is linked once, under the number of its row,
+    // and in place of the links read for it under other numbers.
+    QSet<QString> chosen; // technique ids chosen directly
+    QSet<QString> ticked; // of them, those ticked afresh
+    QList<std::pair<QString, QString>> asRead;
+    for (const auto &[key, item] : FATTACKDictionary) {
+        if (!item->Selected)
+            continue;
+        chosen.insert(item->ATTACKID);
+        if (FReadLinks.contains({item->ATTACKID, item->ATTACKExternalID})) {
+            asRead.append({item->ATTACKID, item->ATTACKExternalID});
+        } else if (!ticked.contains(item->ATTACKID)) {
+            ticked.insert(item->ATTACKID);
+            add(item->ATTACKID, item->ATTACKExternalID);
         }
     }
+    for (const auto &[id, number] : std::as_const(asRead))
+        if (!ticked.contains(id) && !ListOfTechniques.contains(id, number))
+            add(id, number);
 
+    // The techniques of the checked groups, tools and malware that are not
+    // chosen yet.
     auto addObjectTechniques = [&](CheckListBox *list, const QHash<QString, QString> &ids, store::Query &query) {
         for (int r = 0; r < list->count(); ++r) {
             if (!list->isChecked(r))
@@ -797,9 +845,9 @@ int TAddTestingGuidelineForm::ProcessTechniques(QMap<QString, QString> &ListOfTe
             const int numberColumn = query.fieldIndex(QStringLiteral("external_id"));
             for (int t = 0; t < query.rowCount(); ++t) {
                 const QString &id = query.value(t, idColumn);
-                if (!ListOfTechniques.contains(id)) {
-                    ListOfTechniques.insert(id, query.value(t, numberColumn));
-                    ++count;
+                if (!chosen.contains(id)) {
+                    chosen.insert(id);
+                    add(id, query.value(t, numberColumn));
                 }
             }
             query.close();
@@ -847,7 +895,7 @@ void TAddTestingGuidelineForm::FormCloseQuery(bool &CanClose)
         valid = false;
     }
 
-    QMap<QString, QString> ListOfTechniques;
+    QMultiMap<QString, QString> ListOfTechniques;
     if (valid && ProcessTechniques(ListOfTechniques) == 0) {
         MarkInvalid(ui->RzLabelSelectATTACKTechnique);
         valid = false;
@@ -862,17 +910,33 @@ void TAddTestingGuidelineForm::FormCloseQuery(bool &CanClose)
         return;
     }
 
+    if (!Save(ListOfTechniques, framework)) {
+        // Shown once the store is unlocked again; the window keeps everything
+        // entered.
+        platform::Prompts::showMessage(this, QStringLiteral("The plan \"") + FTestingPlanName
+                                                 + QStringLiteral("\" is no longer in the database; nothing was saved."));
+        CanClose = false;
+        return;
+    }
     CanClose = true;
-    Save(ListOfTechniques, framework);
 }
 
 // Stores the test row, its technique links and its tags whole or not at all:
 // an edit replaces the old rows, and a failure part-way must not lose them.
-void TAddTestingGuidelineForm::Save(const QMap<QString, QString> &ListOfTechniques, const QString &framework)
+// Writes nothing and returns false when the test's plan is no longer stored
+// (deleted since the window opened, by this program or another).
+bool TAddTestingGuidelineForm::Save(const QMultiMap<QString, QString> &ListOfTechniques, const QString &framework)
 {
     if (!FConnectionObj)
         throw std::runtime_error("The test editor has no database connection");
     store::Transaction transaction(*FConnectionObj);
+    {
+        const store::ClosingQuery closing(FDQueryGetPlan);
+        FDQueryGetPlan.bind(QStringLiteral("ID"), FTestingPlanID);
+        FDQueryGetPlan.open();
+        if (FDQueryGetPlan.rowCount() == 0)
+            return false;
+    }
 
     QString id;
     if (FIsNewMode) {
@@ -932,6 +996,7 @@ void TAddTestingGuidelineForm::Save(const QMap<QString, QString> &ListOfTechniqu
     FTestingGuidelineID = id;
     FTested = tested;
     FRevoked = revoked;
+    return true;
 }
 
 void TAddTestingGuidelineForm::FormDestroy()

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMultiMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -56,8 +58,9 @@ public:
     // Prepares the window for one use. Throws the database failure or a colour
     // conversion error; the window must then not be shown. A stored link that
     // no tactic list offers (a technique of another tactic, one whose number
-    // has changed, one the knowledge base no longer holds) is kept chosen, in
-    // a list of its own after the tactic lists.
+    // has changed, one the knowledge base no longer holds, another object than
+    // the one a tactic list offers under the same text) is kept chosen, in a
+    // list of its own after the tactic lists.
     void Setup(bool IsNewMode, const QString &TestingGuidelineID, const QString &TestingGuidelineName,
                const QString &TestingPlanID, const QString &TestingPlanName, int TotalTestsCount);
 
@@ -67,10 +70,15 @@ public:
     // text that names no technique of the knowledge base.
     void InitializeMissingATTACKList(const QListWidget *MissingItems);
 
-    // Adds to ListOfTechniques (technique id -> technique number) every chosen
-    // technique: direct selections, then those of the checked groups, then
-    // those of the checked tools and malware. Returns the number added.
-    int ProcessTechniques(QMap<QString, QString> &ListOfTechniques);
+    // Adds to ListOfTechniques (technique id -> technique number, one entry
+    // per link to write) every chosen technique: direct selections, then
+    // those of the checked groups, then those of the checked tools and
+    // malware. A link read at opening that is still chosen is written as it
+    // was read, even when the same technique is linked under another number
+    // too; any other technique is linked once, and a technique ticked afresh
+    // takes the place of the links read for it under other numbers. Returns
+    // the number added.
+    int ProcessTechniques(QMultiMap<QString, QString> &ListOfTechniques);
 
     // The window's controls, as its form description names them.
     std::unique_ptr<Ui::TAddTestingGuidelineForm> ui;
@@ -96,7 +104,7 @@ private:
 
     void FormCloseQuery(bool &CanClose);
     void FormDestroy();
-    void Save(const QMap<QString, QString> &ListOfTechniques, const QString &framework);
+    bool Save(const QMultiMap<QString, QString> &ListOfTechniques, const QString &framework);
 
     // Handlers.
     void CheckBoxWindowsClick();
@@ -130,6 +138,7 @@ private:
     QHash<QString, CheckListBox *> FListBoxes;
     CheckListBox *FOtherTechniques = nullptr; // the chosen techniques no tactic list offers; made when needed
     std::map<QString, std::unique_ptr<TATTACKItem>> FATTACKDictionary;
+    QSet<std::pair<QString, QString>> FReadLinks; // (technique id, number) of each link read at opening
     QHash<QString, QString> FTools;
     QHash<QString, QString> FIntrusionSets;
     QList<std::pair<QString, QString>> FTags; // (tag text, colour text), row for row with HtListBoxTags
@@ -157,6 +166,7 @@ private:
     store::Query FDQueryDeleteTestingGuideline;
     store::Query FDQueryDeleteAssociatedTechniques;
     store::Query FDQueryDeleteAssociatedTags;
+    store::Query FDQueryGetPlan;
     store::Query FDQueryGetTest;
     store::Query FDQueryGetTags;
     store::Query FDQueryGetTechniqueURL;

@@ -55,6 +55,7 @@ inline constexpr char FDQueryGetATTACKList[] =
     "       LEFT JOIN sdos_object ON sdos_object.id = testing_guideline_technique.fk_attack_id\n"
     "WHERE testing_guideline_technique.fk_testing_guideline_id IS :testing_guideline;";
 
+inline constexpr auto &FDQueryGetPlan = Shared::GetPlan;
 inline constexpr auto &FDQueryGetTest = Shared::GetTest;
 inline constexpr auto &FDQueryGetTags = Shared::GetTags;
 inline constexpr auto &FDQueryGetTechniqueURL = Shared::GetTechniqueURL;

@@ -376,6 +376,7 @@ private slots:
     void addTestForMissing();
     void addWithNothingCheckedWritesNothing();
     void addWithTechniqueTheEditorLacks();
+    void addIntoAPlanDeletedInThePlanner();
     void realGroupAgainstPlan();
     void realGroupTechniquesOutsideTheTacticLists();
 };
@@ -965,6 +966,75 @@ void TestCoverage::addWithNothingCheckedWritesNothing()
     QVERIFY(platform.errors.isEmpty());
     QCOMPARE(fixture.count("testing_guideline"), 0);
     QCOMPARE(fixture.count("testing_guideline_technique"), 0);
+    QCOMPARE(program.bars(), QList<int>({3, 0, 0}));
+    QCOMPARE(program.notInPlanList()->count(), 3);
+}
+
+// The plan drop-down still offers a plan deleted in the planner view after
+// start-up; a test added for it there is refused by the editor's save, which
+// names the plan and writes nothing, and the editor keeps what was entered.
+void TestCoverage::addIntoAPlanDeletedInThePlanner()
+{
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.standard();
+    rows.object("identity--author", "identity", "Author");
+    fixture.exec("UPDATE emulation_plan SET created_by_ref = 'identity--author';");
+    rows.test("emulation-plan--one", "testing-guideline--1", "true");
+    rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
+    fixture.exec("INSERT INTO testing_guideline_tags VALUES ('testing-guideline--1', 'tag', '#FF0000', 'db-key--T1');");
+    // Another plan's test, whose framework the editor offers.
+    rows.plan("emulation-plan--two", "Plan Two");
+    rows.test("emulation-plan--two", "testing-guideline--2");
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    program.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(program.main.get()));
+
+    // Loaded and deleted through the main window.
+    platform.onModal([](QDialog &dialog) {
+        auto *plans = dialog.findChild<QListWidget *>(QStringLiteral("RzListBoxPlans"));
+        QVERIFY(plans && plans->count() == 1);
+        QTest::mouseClick(plans->viewport(), Qt::LeftButton, {}, plans->visualItemRect(plans->item(0)).center());
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("RzButtonLoad")), Qt::LeftButton);
+    });
+    QTest::mouseClick(program.control<QWidget>("RzLabelLoadExistingPlan"), Qt::LeftButton);
+    QVERIFY(MainFormTestAccess::planLoaded(*program.main));
+    QCOMPARE(MainFormTestAccess::testsCount(*program.main), 2);
+    platform.answerYesNo(true);
+    QTest::mouseClick(program.control<QWidget>("RzLabelDeletePlan"), Qt::LeftButton);
+    QCOMPARE(platform.questions, QStringList({"Are you sure you wan to delete [Plan One] ?"}));
+    QCOMPARE(fixture.count("emulation_plan"), 1);
+    QCOMPARE(fixture.count("testing_guideline"), 1);
+    QVERIFY(!MainFormTestAccess::planLoaded(*program.main));
+
+    // The drop-down keeps its start-up items.
+    QCOMPARE(itemTexts(program.planBox()), QStringList({"Plan One", "Plan Two"}));
+    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(program.control<QWidget>("TabSheetCoverage"));
+    program.chooseGroup("Alpha");
+    program.choosePlan("Plan One");
+    check(program.notInPlanList(), "Spearphishing (T1566)");
+    bool openAfterOk = false;
+    QString nameAfterOk;
+    platform.onModal([&](QDialog &editor) {
+        confirmEditor(editor, "Into the void");
+        openAfterOk = editor.isVisible();
+        nameAfterOk = editor.findChild<QLineEdit *>(QStringLiteral("RzEditName"))->text();
+    });
+    QTest::mouseClick(program.addButton(), Qt::LeftButton);
+
+    QCOMPARE(platform.modalDialogs, QStringList({"TPlansForm", "TAddTestingGuidelineForm"}));
+    QVERIFY(platform.errors.isEmpty());
+    QCOMPARE(fixture.count("testing_guideline", "fk_emulation_plan_id NOT IN (SELECT id FROM emulation_plan)"), 0);
+    QCOMPARE(fixture.count("testing_guideline"), 1);
+    QCOMPARE(fixture.count("testing_guideline_technique"), 0);
+    QCOMPARE(fixture.count("testing_guideline_tags"), 0);
+    QCOMPARE(platform.messages,
+             QStringList({"The plan \"Plan One\" is no longer in the database; nothing was saved."}));
+    QVERIFY(openAfterOk);
+    QCOMPARE(nameAfterOk, QString("Into the void"));
+    // The view is recomputed as after every add.
     QCOMPARE(program.bars(), QList<int>({3, 0, 0}));
     QCOMPARE(program.notInPlanList()->count(), 3);
 }

@@ -614,6 +614,160 @@ private slots:
         QVERIFY(!last->findChild<CheckListBox *>(QStringLiteral("CheckListBoxOtherTechniques")));
     }
 
+    // The links a save writes: the rows read at opening as they were read;
+    // each technique chosen afresh once, a tick under the number of its row
+    // and in place of the technique's rows read under other numbers; a group
+    // or tool adds only the techniques not chosen directly.
+    void savedLinks_data()
+    {
+        QTest::addColumn<QStringList>("stored");   // the test's links, technique id=number
+        QTest::addColumn<QStringList>("actions");  // list|row clicked: a tactic, "other", "group" or "tool"
+        QTest::addColumn<QStringList>("saved");    // its links after the save
+        QTest::addColumn<QStringList>("reopened"); // the checked rows (list|row) when it is opened again
+        const QString current = QStringLiteral("attack-pattern--lsass=T1003.001");
+        const QString former = QStringLiteral("attack-pattern--lsass=T1003");
+        const QString tacticRow = QStringLiteral("credential-access|LSASS Memory (T1003.001)");
+        const QString otherRow = QStringLiteral("other|LSASS Memory (T1003)");
+        const QStringList valid{"defense-evasion|Valid Accounts (T1078)", "initial-access|Valid Accounts (T1078)",
+                                "persistence|Valid Accounts (T1078)", "privilege-escalation|Valid Accounts (T1078)"};
+
+        QTest::newRow("current and former number, untouched")
+            << QStringList{current, former} << QStringList{} << QStringList{former, current}
+            << QStringList{tacticRow, otherRow};
+        QTest::newRow("two gone techniques of one number, untouched")
+            << QStringList{"attack-pattern--gone-1=T9998", "attack-pattern--gone-2=T9998"} << QStringList{}
+            << QStringList{"attack-pattern--gone-1=T9998", "attack-pattern--gone-2=T9998"}
+            << QStringList{"other|T9998", "other|T9998"};
+        QTest::newRow("second object of a shared text, untouched")
+            << QStringList{"attack-pattern--twin-b=T1111"} << QStringList{} << QStringList{"attack-pattern--twin-b=T1111"}
+            << QStringList{"other|Twin (T1111)"};
+        QTest::newRow("offered and kept, untouched")
+            << QStringList{"attack-pattern--hidden=T1888", "attack-pattern--valid=T1078"} << QStringList{}
+            << QStringList{"attack-pattern--hidden=T1888", "attack-pattern--valid=T1078"}
+            << (QStringList(valid) << "other|Hidden Technique (T1888)");
+        QTest::newRow("tick on a tactic tab wins over the former number")
+            << QStringList{former} << QStringList{tacticRow} << QStringList{current} << QStringList{tacticRow};
+        QTest::newRow("current and former, the former unticked")
+            << QStringList{current, former} << QStringList{otherRow} << QStringList{current} << QStringList{tacticRow};
+        QTest::newRow("current and former, the current unticked")
+            << QStringList{current, former} << QStringList{tacticRow} << QStringList{former} << QStringList{otherRow};
+        QTest::newRow("current unticked and ticked again")
+            << QStringList{current, former} << QStringList{tacticRow, tacticRow} << QStringList{former, current}
+            << QStringList{tacticRow, otherRow};
+        QTest::newRow("a tool leads to a technique kept under a former number: kept")
+            << QStringList{"attack-pattern--dump=T0999"} << QStringList{"tool|Mimikatz"}
+            << QStringList{"attack-pattern--dump=T0999"} << QStringList{"other|Credential Dumping (T0999)"};
+        QTest::newRow("chosen directly and through a group: once")
+            << QStringList{"attack-pattern--valid=T1078"} << QStringList{"initial-access|Phishing (T1566)", "group|APT-X"}
+            << QStringList{"attack-pattern--hidden=T1888", "attack-pattern--phishing=T1566", "attack-pattern--valid=T1078"}
+            << (QStringList(valid) << "initial-access|Phishing (T1566)" << "other|Hidden Technique (T1888)");
+    }
+
+    void savedLinks()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, actions);
+        QFETCH(QStringList, saved);
+        QFETCH(QStringList, reopened);
+        // A sub-technique whose number was once the technique's own.
+        fx->exec(QStringLiteral(
+            "INSERT INTO sdos_object (id, type, name, x_mitre_platforms_windows) VALUES"
+            " ('attack-pattern--lsass', 'attack-pattern', 'LSASS Memory', 'true');"
+            "INSERT INTO external_references (fk_object_id, source_name, external_id, url) VALUES"
+            " ('attack-pattern--lsass', 'mitre-attack', 'T1003.001', 'https://attack.mitre.org/techniques/T1003/001');"
+            "INSERT INTO kill_chain_phases (fk_object_id, kill_chain_name, phase_name) VALUES"
+            " ('attack-pattern--lsass', 'mitre-attack', 'credential-access');"
+            "DELETE FROM testing_guideline_technique;"));
+        for (int i = 0; i < stored.size(); ++i) {
+            const QStringList pair = stored[i].split('=');
+            fx->exec(QStringLiteral("INSERT INTO testing_guideline_technique VALUES "
+                                    "('testing-guideline--EXISTING', '%1', '%2', 'db-key--S%3');")
+                         .arg(pair[0], pair[1])
+                         .arg(i));
+        }
+
+        auto form = openEdit();
+        for (const QString &action : actions) {
+            const QString list = action.section('|', 0, 0);
+            const QString row = action.section('|', 1);
+            if (list == QLatin1String("other")) {
+                toggleRow(otherList(*form), row);
+            } else if (list == QLatin1String("group") || list == QLatin1String("tool")) {
+                const bool group = list == QLatin1String("group");
+                chooseItem(form->ui->RzComboBoxApproach, group ? 1 : 2);
+                toggleRow(group ? form->ui->CheckListBoxIntrusionSet : form->ui->CheckListBoxTools, row);
+                chooseItem(form->ui->RzComboBoxApproach, 0);
+            } else {
+                toggleRow(tactic(*form, list), row);
+            }
+        }
+        pressOk(*form);
+        QVERIFY(sp->messages.isEmpty());
+        QVERIFY(!form->isVisible());
+        QCOMPARE(linkPairs(ExistingTest), saved);
+
+        auto again = openEdit();
+        QStringList checked;
+        MultiRowTabWidget *tabs = again->ui->RzPageControlTechniques;
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QString name = i < KillChainPhaseNames.size() ? KillChainPhaseNames[i] : QStringLiteral("other");
+            const CheckListBox *list = tabs->widget(i)->findChild<CheckListBox *>();
+            for (int r = 0; r < list->count(); ++r)
+                if (list->isChecked(r))
+                    checked.append(name + QLatin1Char('|') + list->text(r));
+        }
+        checked.sort();
+        reopened.sort();
+        QCOMPARE(checked, reopened);
+    }
+
+    // A row of the list of its own opens the technique's ATT&CK page on a
+    // double-click, as the tactic lists do; a technique the knowledge base no
+    // longer holds has none, and nothing opens.
+    void otherListRowsOpenTheirPages_data()
+    {
+        QTest::addColumn<QString>("stored");     // a link of the edited test, id=number; empty: a new test
+        QTest::addColumn<QString>("row");        // for a new test, handed over as the coverage view does
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("technique of no tactic") << "attack-pattern--hidden=T1888" << "Hidden Technique (T1888)"
+                                                << QStringList{"https://attack.mitre.org/techniques/T1888"};
+        QTest::newRow("technique under a former number") << "attack-pattern--dump=T9000" << "Credential Dumping (T9000)"
+                                                         << QStringList{"https://attack.mitre.org/techniques/T1003"};
+        QTest::newRow("technique gone from the knowledge base") << "attack-pattern--gone=T1234" << "T1234"
+                                                                << QStringList{};
+        QTest::newRow("handed over, of no tactic") << "" << "Hidden Technique (T1888)"
+                                                   << QStringList{"https://attack.mitre.org/techniques/T1888"};
+    }
+
+    void otherListRowsOpenTheirPages()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, row);
+        QFETCH(QStringList, opened);
+        std::unique_ptr<TAddTestingGuidelineForm> form;
+        if (stored.isEmpty()) {
+            CheckListBox missing;
+            missing.addCheckItem(row, true);
+            form = makeForm();
+            form->Setup(true, QString(), QString(), PlanA, QStringLiteral("Plan A"), 3);
+            form->InitializeMissingATTACKList(&missing);
+            form->show();
+        } else {
+            fx->exec(QStringLiteral("INSERT INTO testing_guideline_technique VALUES "
+                                    "('testing-guideline--EXISTING', '%1', '%2', 'db-key--L3');")
+                         .arg(stored.section('=', 0, 0), stored.section('=', 1)));
+            form = openEdit();
+        }
+        doubleClickRow(otherList(*form), row);
+        QCOMPARE(sp->openedAddresses, opened);
+        QVERIFY(sp->errors.isEmpty());
+        // The tactic lists open the page of the same technique alike.
+        if (stored == QLatin1String("attack-pattern--dump=T9000")) {
+            doubleClickRow(tactic(*form, "credential-access"), "Credential Dumping (T1003)");
+            QCOMPARE(sp->openedAddresses, opened + opened);
+        }
+    }
+
     void emptyKnowledgeBase()
     {
         Fixture empty;
@@ -1319,6 +1473,66 @@ private slots:
         QCOMPARE(column(ExistingTest, "name"), QStringLiteral("Existing test"));
         QCOMPARE(links(ExistingTest), (QStringList{"T1003", "T1078"}));
         QCOMPARE(fx->count("testing_guideline_tags"), 2);
+    }
+
+    // Another connection deletes the test's plan, as the main window does,
+    // while the editor is open: the save writes nothing, says so, and the
+    // window keeps everything entered until the user cancels it.
+    void saveIntoADeletedPlanWritesNothing_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("new test") << false;
+        QTest::newRow("edited test") << true;
+    }
+
+    void saveIntoADeletedPlanWritesNothing()
+    {
+        QFETCH(bool, edit);
+        auto form = edit ? openEdit() : openNew();
+        if (edit)
+            typeText(form->ui->RzEditName, " changed");
+        else
+            fillRequired(*form);
+        toggleRow(tactic(*form, "initial-access"), "Phishing (T1566)");
+        form->ui->RzPageControlMain->setCurrentWidget(form->ui->TabSheetTags);
+        typeText(form->ui->EditTagValue, "tag");
+        click(form->ui->RzButtonAddColorTag);
+        const QString typedName = form->ui->RzEditName->text();
+
+        store::Connection other;
+        other.open(fx->path());
+        other.exec(QStringLiteral(
+            "BEGIN;"
+            "DELETE FROM testing_guideline_technique WHERE fk_testing_guideline_id IN"
+            " (SELECT id FROM testing_guideline WHERE fk_emulation_plan_id IS 'emulation-plan--A');"
+            "DELETE FROM testing_guideline_tags WHERE fk_testing_guideline_id IN"
+            " (SELECT id FROM testing_guideline WHERE fk_emulation_plan_id IS 'emulation-plan--A');"
+            "DELETE FROM testing_guideline WHERE fk_emulation_plan_id IS 'emulation-plan--A';"
+            "DELETE FROM emulation_plan WHERE id IS 'emulation-plan--A';"
+            "COMMIT;"));
+
+        const QString gone = QStringLiteral("The plan \"Plan A\" is no longer in the database; nothing was saved.");
+        pressOk(*form);
+        // No test, link or tag of a plan that does not exist.
+        QCOMPARE(fx->count("testing_guideline", "fk_emulation_plan_id NOT IN (SELECT id FROM emulation_plan)"), 0);
+        QCOMPARE(fx->count("testing_guideline_technique",
+                           "fk_testing_guideline_id NOT IN (SELECT id FROM testing_guideline)"), 0);
+        QCOMPARE(fx->count("testing_guideline_tags", "fk_testing_guideline_id NOT IN (SELECT id FROM testing_guideline)"),
+                 0);
+        QCOMPARE(fx->count("testing_guideline"), 1);
+        QCOMPARE(sp->messages, QStringList{gone});
+        QVERIFY(sp->errors.isEmpty());
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->ui->RzEditName->text(), typedName);
+        QCOMPARE(form->ui->HtListBoxTags->count(), edit ? 3 : 1);
+        QVERIFY(rows(tactic(*form, "initial-access")).contains("[x] Phishing (T1566)"));
+
+        // The store is left unlocked: the other connection still writes.
+        other.exec(QStringLiteral("UPDATE emulation_plan SET name = 'Plan B2' WHERE id IS 'emulation-plan--B';"));
+        click(form->ui->RzButtonCancel);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(sp->messages, QStringList{gone});
+        QCOMPARE(fx->count("testing_guideline"), 1);
     }
 
     void failedSaveKeepsTheOldTest_data()
