@@ -362,6 +362,41 @@ private slots:
         QCOMPARE(storedOrder(PlanP), stored);
     }
 
+    // The drag moves the item it began on, whatever keys are pressed while
+    // the button is held.
+    void keysDuringADrag_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Shift+Up") << Qt::Key_Up << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("Shift+Home") << Qt::Key_Home << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("Up") << Qt::Key_Up << Qt::KeyboardModifiers(Qt::NoModifier);
+    }
+
+    void keysDuringADrag()
+    {
+        QFETCH(Qt::Key, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        auto form = open(PlanP);
+        RankListBox *l = list(*form);
+        QPoint at = rowCentre(l, 0);
+        mouseEvent(l->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+        at = movePointer(l, at, 2);
+        QCOMPARE(texts(*form), (QStringList{"  Bravo ", "Charlie", "Alpha"}));
+        QTest::keyClick(l, key, modifiers);
+        at = movePointer(l, at, 0);
+        QCOMPARE(texts(*form), (QStringList{"Alpha", "  Bravo ", "Charlie"}));
+        at = movePointer(l, at, 1);
+        mouseEvent(l->viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+        QCOMPARE(texts(*form), (QStringList{"  Bravo ", "Alpha", "Charlie"}));
+        QCOMPARE(l->selectedItems().size(), 1);
+        QCOMPARE(l->selectedItems().first()->text(), QStringLiteral("Alpha"));
+
+        QTest::mouseClick(button(*form, "RzButtonCreate"), Qt::LeftButton);
+        QCOMPARE(storedOrder(PlanP), (QStringList{"testing-guideline--A=1", "testing-guideline--B=0",
+                                                  "testing-guideline--C=2"}));
+    }
+
     // The list taking the keyboard focus makes its first row current without
     // selecting it; Shift with a key then moves nothing until a row is chosen.
     void shiftKeyWithoutSelectionMovesNothing_data()
