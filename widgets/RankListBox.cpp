@@ -22,6 +22,14 @@ void RankListBox::moveItem(int from, int to)
     if (from != to) {
         QListWidgetItem *item = takeItem(from);
         insertItem(to, item);
+        // A drag in progress keeps holding its own item, whichever item
+        // moved (the keys move the selected one while the button is held).
+        if (m_dragRow == from)
+            m_dragRow = to;
+        else if (from < m_dragRow && m_dragRow <= to)
+            --m_dragRow;
+        else if (to <= m_dragRow && m_dragRow < from)
+            ++m_dragRow;
         emit itemMoved(from, to);
     }
     setCurrentRow(to);
@@ -54,10 +62,8 @@ void RankListBox::mouseMoveEvent(QMouseEvent *event)
     if (m_dragRow >= 0 && (event->buttons() & Qt::LeftButton)) {
         const QPoint position = event->position().toPoint();
         const int target = viewport()->rect().contains(position) ? targetRowAt(position) : m_dragOrigin;
-        if (target != m_dragRow) {
+        if (target != m_dragRow)
             moveItem(m_dragRow, target);
-            m_dragRow = target;
-        }
         return;
     }
     QListWidget::mouseMoveEvent(event);

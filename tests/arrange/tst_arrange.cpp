@@ -144,6 +144,18 @@ class TestArrange : public QObject
         }
     }
 
+    // Moves the pressed pointer from `at` to a place, through every row
+    // between, as a real pointer passes them (the pointer stays grabbed by
+    // the list outside it). Returns where it ends.
+    static QPoint movePointer(RankListBox *l, const QPoint &at, int place)
+    {
+        const QPoint end = placePoint(l, place, at);
+        const int steps = 8;
+        for (int i = 1; i <= steps; ++i)
+            mouseEvent(l->viewport(), QEvent::MouseMove, at + (end - at) * i / steps, Qt::LeftButton);
+        return end;
+    }
+
     static void perform(TOrderForm &form, const Action &action)
     {
         RankListBox *l = list(form);
@@ -151,15 +163,8 @@ class TestArrange : public QObject
         if (action.kind == Action::Drag) {
             QPoint at = rowCentre(l, action.from);
             mouseEvent(vp, QEvent::MouseButtonPress, at, Qt::LeftButton);
-            for (int place : action.to) {
-                // Through every row between, as a real pointer passes them
-                // (the pointer stays grabbed by the list outside it).
-                const QPoint end = placePoint(l, place, at);
-                const int steps = 8;
-                for (int i = 1; i <= steps; ++i)
-                    mouseEvent(vp, QEvent::MouseMove, at + (end - at) * i / steps, Qt::LeftButton);
-                at = end;
-            }
+            for (int place : action.to)
+                at = movePointer(l, at, place);
             mouseEvent(vp, QEvent::MouseButtonRelease, at, Qt::NoButton);
         } else {
             clickRow(form, action.from);
@@ -279,6 +284,117 @@ private slots:
         QCOMPARE(storedOrder(plan), stored);
         QCOMPARE(fx->scalar(QStringLiteral("SELECT order_no FROM testing_guideline WHERE id = 'testing-guideline--O'")),
                  QStringLiteral("3"));
+    }
+
+    // While the pointer is outside the list the dragged item is back at the
+    // place it started from; let go outside, it stays there, whether or not a
+    // move reached the point where the button is let go.
+    void dragLeavingTheList_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QList<int>>("through");              // the places the pointer moves to, in turn
+        QTest::addColumn<QList<QStringList>>("shownThrough"); // the list once each of them is reached
+        QTest::addColumn<int>("releaseAt");                   // let go there, with no move to it first
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("stored");
+
+        const QString a = QStringLiteral("Alpha"), b = QStringLiteral("  Bravo "), c = QStringLiteral("Charlie");
+        const QStringList unmoved{a, b, c};
+        const QStringList unmovedStored{"testing-guideline--A=0", "testing-guideline--B=1", "testing-guideline--C=2"};
+        QTest::newRow("over the last row, then out below")
+            << 0 << QList<int>{2, BelowTheList} << QList<QStringList>{{b, c, a}, unmoved} << int(BelowTheList)
+            << unmoved << unmovedStored;
+        QTest::newRow("over the first row, then out left")
+            << 2 << QList<int>{0, LeftOfTheList} << QList<QStringList>{{c, a, b}, unmoved} << int(LeftOfTheList)
+            << unmoved << unmovedStored;
+        QTest::newRow("out above, in again, out right")
+            << 0 << QList<int>{1, AboveTheList, 2, RightOfTheList}
+            << QList<QStringList>{{b, a, c}, unmoved, {b, c, a}, unmoved} << int(RightOfTheList) << unmoved
+            << unmovedStored;
+        QTest::newRow("out below, let go right of the list")
+            << 1 << QList<int>{0, BelowTheList} << QList<QStringList>{{b, a, c}, unmoved} << int(RightOfTheList)
+            << unmoved << unmovedStored;
+        QTest::newRow("let go below the list, no move there")
+            << 0 << QList<int>{2} << QList<QStringList>{{b, c, a}} << int(BelowTheList) << unmoved << unmovedStored;
+        QTest::newRow("let go left of the list, no move there")
+            << 2 << QList<int>{0} << QList<QStringList>{{c, a, b}} << int(LeftOfTheList) << unmoved << unmovedStored;
+        QTest::newRow("below the last item, let go above the list, no move there")
+            << 0 << QList<int>{BelowLastItem} << QList<QStringList>{{b, c, a}} << int(AboveTheList) << unmoved
+            << unmovedStored;
+        QTest::newRow("out below and back in, let go inside")
+            << 2 << QList<int>{BelowTheList, 0} << QList<QStringList>{unmoved, {c, a, b}} << 0
+            << QStringList{c, a, b}
+            << QStringList{"testing-guideline--A=1", "testing-guideline--B=2", "testing-guideline--C=0"};
+    }
+
+    void dragLeavingTheList()
+    {
+        QFETCH(int, from);
+        QFETCH(QList<int>, through);
+        QFETCH(QList<QStringList>, shownThrough);
+        QFETCH(int, releaseAt);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, stored);
+        QCOMPARE(shownThrough.size(), through.size());
+
+        auto form = open(PlanP);
+        RankListBox *l = list(*form);
+        const QString dragged = l->item(from)->text();
+        const auto draggedIsSelected = [&] {
+            return l->selectedItems().size() == 1 && l->selectedItems().first()->text() == dragged;
+        };
+        QPoint at = rowCentre(l, from);
+        mouseEvent(l->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+        for (int i = 0; i < through.size(); ++i) {
+            at = movePointer(l, at, through[i]);
+            // Still pressed: what the list shows now.
+            QVERIFY2(l->viewport()->rect().contains(at) == (through[i] >= BelowLastItem),
+                     "the pointer is not where the case says");
+            QCOMPARE(texts(*form), shownThrough[i]);
+            QVERIFY(draggedIsSelected());
+        }
+        mouseEvent(l->viewport(), QEvent::MouseButtonRelease, placePoint(l, releaseAt, at), Qt::NoButton);
+        QCOMPARE(texts(*form), shown);
+        QVERIFY(draggedIsSelected());
+
+        QTest::mouseClick(button(*form, "RzButtonCreate"), Qt::LeftButton);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(storedOrder(PlanP), stored);
+    }
+
+    // The drag moves the item it began on, whatever keys are pressed while
+    // the button is held.
+    void keysDuringADrag_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Shift+Up") << Qt::Key_Up << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("Shift+Home") << Qt::Key_Home << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("Up") << Qt::Key_Up << Qt::KeyboardModifiers(Qt::NoModifier);
+    }
+
+    void keysDuringADrag()
+    {
+        QFETCH(Qt::Key, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        auto form = open(PlanP);
+        RankListBox *l = list(*form);
+        QPoint at = rowCentre(l, 0);
+        mouseEvent(l->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+        at = movePointer(l, at, 2);
+        QCOMPARE(texts(*form), (QStringList{"  Bravo ", "Charlie", "Alpha"}));
+        QTest::keyClick(l, key, modifiers);
+        at = movePointer(l, at, 0);
+        QCOMPARE(texts(*form), (QStringList{"Alpha", "  Bravo ", "Charlie"}));
+        at = movePointer(l, at, 1);
+        mouseEvent(l->viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+        QCOMPARE(texts(*form), (QStringList{"  Bravo ", "Alpha", "Charlie"}));
+        QCOMPARE(l->selectedItems().size(), 1);
+        QCOMPARE(l->selectedItems().first()->text(), QStringLiteral("Alpha"));
+
+        QTest::mouseClick(button(*form, "RzButtonCreate"), Qt::LeftButton);
+        QCOMPARE(storedOrder(PlanP), (QStringList{"testing-guideline--A=1", "testing-guideline--B=0",
+                                                  "testing-guideline--C=2"}));
     }
 
     // The list taking the keyboard focus makes its first row current without

@@ -87,6 +87,39 @@ INSERT INTO testing_guideline_tags VALUES ('%TEST2%', ' padded', '#0000FF', 'db-
 INSERT INTO testing_guideline_tags VALUES ('%TEST2%', 'it''s; -- fine', '#0000FF', 'db-key--6');
 )SQL";
 
+// A knowledge base in which every searched value holds a term of its own
+// ("zq" and two digits, or a technique number) that no other value holds, so
+// that a statement which stores one column but matches on another is seen.
+// Some values that are not searched hold such a term too. Every source has
+// an object id of its own, apart from the ids of the rows it is joined to.
+const char *const OneColumnRows = R"SQL(
+INSERT INTO atomic_attack VALUES ('aa-1', 'T1001', 'Display zq02');
+INSERT INTO atomic_attack_test VALUES ('at-1', 'aa-1', 'Name zq03', 'Description zq04', 'executor zq05', 'command zq06');
+INSERT INTO atomic_input_arguments VALUES ('at-1', 'argument zq31', 'Argument description zq32', 'type zq33',
+  'default zq07');
+
+INSERT INTO sdos_object (id, type, name, description, x_mitre_system_requirements, x_mitre_detection)
+  VALUES ('attack-pattern--1', 'attack-pattern', 'Title zq08', 'Technique zq09', 'Requirement zq10', 'Detection zq34');
+INSERT INTO sdos_object (id, type, name, description) VALUES ('tool--1', 'tool', 'Tool zq35', 'Tool description zq36');
+INSERT INTO external_references VALUES ('attack-pattern--1', 'mitre-attack', 'T2002',
+  'https://attack.mitre.org/techniques/zq20', 'Reference zq18');
+INSERT INTO external_references VALUES ('attack-pattern--1', 'source zq17', NULL, 'https://capec.mitre.org/data/1', NULL);
+INSERT INTO external_references VALUES ('tool--1', 'mitre-attack', 'S0001', 'https://attack.mitre.org/software/S0001',
+  NULL);
+INSERT INTO x_mitre_data_sources VALUES ('attack-pattern--1', 'Data source zq11');
+INSERT INTO x_mitre_permissions_required VALUES ('attack-pattern--1', 'Permission zq12');
+INSERT INTO x_mitre_effective_permissions VALUES ('attack-pattern--1', 'Effective zq13');
+INSERT INTO x_mitre_defenses_bypassed VALUES ('attack-pattern--1', 'Bypassed zq14');
+INSERT INTO x_mitre_contributors VALUES ('attack-pattern--1', 'Contributor zq15');
+INSERT INTO x_mitre_aliases VALUES ('tool--1', 'Alias zq16');
+
+INSERT INTO testing_guideline_tags VALUES ('%TEST%', 'Tag zq21', '#FF0000', 'db-key--1');
+INSERT INTO testing_guideline VALUES ('%PLAN%', '%TEST%', 'Name zq22', 'Description zq23', 'Framework zq24',
+  'Implementation zq25', 'Result zq26', 'IOC zq27', 'Lessons zq28', 'false', 'false', '1', '#A6CAF0');
+INSERT INTO emulation_plan (fk_bundle_id, id, name, description, marked_color)
+  VALUES ('bundle zq39', '%PLAN%', 'Plan zq29', 'Plan description zq30', '#C0DCC0');
+)SQL";
+
 QString utf(const char *text)
 {
     return QString::fromUtf8(text);
@@ -153,9 +186,9 @@ QList<Row> expectedForT1059()
 // The real main window on a fixture database beside the program.
 struct Window
 {
-    explicit Window(const std::function<void(Fixture &)> &prepare = {})
+    explicit Window(const std::function<void(Fixture &)> &prepare = {}, const char *fixtureRows = FixtureRows)
     {
-        QString rows = QString::fromUtf8(FixtureRows);
+        QString rows = QString::fromUtf8(fixtureRows);
         rows.replace("%PLAN%", PlanId).replace("%TEST2%", SecondTestId).replace("%TEST%", TestId);
         fixture.exec(rows);
         if (prepare)
@@ -270,6 +303,8 @@ private slots:
     void everyStatementInOrder();
     void findButtonRunsTheSearch();
     void emptyTermListsEveryValue();
+    void termInOneColumnOnly_data();
+    void termInOneColumnOnly();
     void matching_data();
     void matching();
     void failingStatementLeavesGridEmpty();
@@ -369,6 +404,72 @@ void TestSearch::emptyTermListsEveryValue()
     // The technique without a "mitre-attack" reference is not listed as a technique.
     for (const QStringList &row : rows)
         QVERIFY(!row[3].startsWith("Orphan"));
+}
+
+// A term that one value alone holds gives exactly that value's row: its
+// source, its field and the object its link opens. A term held only by a
+// value that is not searched gives none.
+void TestSearch::termInOneColumnOnly_data()
+{
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<QList<QStringList>>("rows");
+    const QString atomic = utf("ATOMIC™ Test"), technique = utf("ATTACK™ Technique"), reference = utf("ATTACK™ Reference");
+    const QString techniquePage = QStringLiteral("https://attack.mitre.org/techniques/zq20");
+    const QString toolPage = QStringLiteral("https://attack.mitre.org/software/S0001");
+    const QString capecPage = QStringLiteral("https://capec.mitre.org/data/1");
+    const auto row = [](const QString &term, const QString &objectId, const QString &source, const QString &field,
+                        const QString &content) {
+        QTest::newRow(qPrintable(source + " / " + field + " / " + term))
+            << term << QList<QStringList>{{objectId, source, field, content}};
+    };
+    row("T1001", "T1001", atomic, utf("ATT&CK™ Technique"), "T1001");
+    row("zq02", "T1001", atomic, utf("ATT&CK™ Technique"), "Display zq02");
+    row("zq03", "T1001", atomic, utf("ATOMIC™ Test Name"), "Name zq03");
+    row("zq04", "T1001", atomic, utf("ATOMIC™ Test Description"), "Description zq04");
+    row("zq05", "T1001", atomic, utf("ATOMIC™ Test Executor Name"), "executor zq05");
+    row("zq06", "T1001", atomic, utf("ATOMIC™ Test Executor Command"), "command zq06");
+    row("zq07", "T1001", atomic, utf("ATOMIC™ Test Default Argument"), "default zq07");
+    row("zq08", techniquePage, technique, "Title", "Title zq08");
+    row("zq09", techniquePage, technique, "Description", "Technique zq09");
+    row("zq10", techniquePage, technique, "System Requirements", "Requirement zq10");
+    row("zq11", techniquePage, technique, "Data Sources", "Data source zq11");
+    row("zq12", techniquePage, technique, "Permissions Required", "Permission zq12");
+    row("zq13", techniquePage, technique, "Effective Permissions", "Effective zq13");
+    row("zq14", techniquePage, technique, "Defenses Bypassed", "Bypassed zq14");
+    row("zq15", techniquePage, reference, "Contributor", "Contributor zq15");
+    row("zq16", toolPage, reference, "Alias (Tool, Malware or Adversary)", "Alias zq16");
+    row("zq17", capecPage, reference, "Source", "source zq17");
+    row("zq18", techniquePage, reference, "Description", "Reference zq18");
+    row("T2002", techniquePage, reference, "External ID", "T2002");
+    row("zq20", techniquePage, reference, "URL", techniquePage);
+    row("zq21", TestId, "Tag", "Tag Text", "Tag zq21");
+    row("zq22", TestId, "Test", "Name", "Name zq22");
+    row("zq23", TestId, "Test", "Description", "Description zq23");
+    row("zq24", TestId, "Test", "Framework ", "Framework zq24");
+    row("zq25", TestId, "Test", "Implementation", "Implementation zq25");
+    row("zq26", TestId, "Test", "Rresult", "Result zq26");
+    row("zq27", TestId, "Test", "Detected IOCs", "IOC zq27");
+    row("zq28", TestId, "Test", "Lessons Learned", "Lessons zq28");
+    row("zq29", PlanId, "Plan", "Name", "Plan zq29");
+    row("zq30", PlanId, "Plan", "Description ", "Plan description zq30");
+    QTest::newRow("argument name, not searched") << "zq31" << QList<QStringList>{};
+    QTest::newRow("argument description, not searched") << "zq32" << QList<QStringList>{};
+    QTest::newRow("argument type, not searched") << "zq33" << QList<QStringList>{};
+    QTest::newRow("technique detection, not searched") << "zq34" << QList<QStringList>{};
+    QTest::newRow("name of a tool, not a technique") << "zq35" << QList<QStringList>{};
+    QTest::newRow("description of a tool, not a technique") << "zq36" << QList<QStringList>{};
+    QTest::newRow("plan bundle, not searched") << "zq39" << QList<QStringList>{};
+}
+
+void TestSearch::termInOneColumnOnly()
+{
+    QFETCH(QString, term);
+    QFETCH(QList<QStringList>, rows);
+    Window w({}, OneColumnRows);
+    w.search(term);
+    QVERIFY(w.platform.messages.isEmpty());
+    QCOMPARE(w.rows(), rows);
+    QCOMPARE(w.fixture.count("search_database"), rows.size());
 }
 
 void TestSearch::matching_data()
