@@ -66,6 +66,7 @@ struct TestRow
     QString color = QStringLiteral("#A6CAF0");
     QString plan = PlanId;
     QString description = QString();
+    QString implementation = QString();
 };
 
 void insertTest(Fixture &db, const TestRow &t)
@@ -77,7 +78,7 @@ void insertTest(Fixture &db, const TestRow &t)
                                 t.name.isNull() ? QStringLiteral("Test ") + n : t.name,
                                 t.description.isNull() ? QStringLiteral("Description ") + n : t.description,
                                 QStringLiteral("Framework ") + n,
-                                QStringLiteral("Implementation ") + n,
+                                t.implementation.isNull() ? QStringLiteral("Implementation ") + n : t.implementation,
                                 QStringLiteral("Result ") + n,
                                 QStringLiteral("IOC ") + n,
                                 QStringLiteral("Lessons ") + n,
@@ -443,6 +444,8 @@ private slots:
     void workbookRowsShowEveryLine();
     void workbookRowsBreakWordsAsTheSpreadsheetDoes_data();
     void workbookRowsBreakWordsAsTheSpreadsheetDoes();
+    void longTextsCutOnlyInTheWorkbook_data();
+    void longTextsCutOnlyInTheWorkbook();
     void pageReadBack();
     void failedExportKeepsExistingFile_data();
     void failedExportKeepsExistingFile();
@@ -1204,6 +1207,150 @@ void TestGrid::workbookRowsBreakWordsAsTheSpreadsheetDoes()
                               .arg(height).arg(line).arg(fewestLines).arg(mostLines);
     QVERIFY2(height >= fewestLines * line, qPrintable(shown));
     QVERIFY2(height <= (mostLines + 1) * line + 1 || height == book.defaultHeight, qPrintable(shown));
+}
+
+void TestGrid::longTextsCutOnlyInTheWorkbook_data()
+{
+    // Tests 1, 2, ... with these descriptions and implementations (an empty
+    // text: the test's own short one); the items of the column choice
+    // toggled before the export; the lines the message lists.
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("descriptions");
+    QTest::addColumn<QStringList>("implementations");
+    QTest::addColumn<QList<int>>("toggled");
+    QTest::addColumn<QStringList>("listed");
+    const QString xlsx = QStringLiteral("BitBtnExportGridToExcel");
+    const QString html = QStringLiteral("BitBtnExportGridToHTML");
+    const QString atLimit = wordsOfLength(32767);
+    const QString overLimit = wordsOfLength(32768);
+    const QString longer = wordsOfLength(45000);
+    QString crLf;
+    while (crLf.size() < 33000)
+        crLf += QStringLiteral("step %1\r\n").arg(crLf.size() % 97);
+    const QString pairAtLimit = QString(32766, QLatin1Char('x')) + QString::fromUtf8("\xf0\x9f\x98\x80") + QStringLiteral("after");
+
+    QTest::newRow("at the limit") << xlsx << QStringList{} << QStringList{atLimit} << QStringList{} << QList<int>{}
+                                  << QStringList{};
+    QTest::newRow("one character over") << xlsx << QStringList{} << QStringList{overLimit} << QStringList{}
+                                        << QList<int>{} << QStringList{"\"Test 1\": Description"};
+    QTest::newRow("CR LF is one line break") << xlsx << QStringList{} << QStringList{crLf} << QStringList{} << QList<int>{}
+                                             << QStringList{};
+    QTest::newRow("a surrogate pair at the limit")
+        << xlsx << QStringList{} << QStringList{pairAtLimit} << QStringList{} << QList<int>{}
+        << QStringList{"\"Test 1\": Description"};
+    QTest::newRow("cells of two tests, two columns")
+        << xlsx << QStringList{"first", "second", "third"} << QStringList{longer, "", ""}
+        << QStringList{longer, "", longer} << QList<int>{}
+        << QStringList{"\"first\": Description, Implementation", "\"third\": Implementation"};
+    QTest::newRow("a long name") << xlsx << QStringList{QString(40000, QLatin1Char('N'))} << QStringList{}
+                                 << QStringList{} << QList<int>{}
+                                 << QStringList{QLatin1Char('"') + QString(57, QLatin1Char('N')) + QStringLiteral("...\": Name")};
+    QTest::newRow("a hidden column is not written") << xlsx << QStringList{} << QStringList{longer} << QStringList{}
+                                                    << QList<int>{1} << QStringList{};
+    QStringList twelve(12, longer);
+    QStringList listed;
+    for (int n = 1; n <= 10; ++n)
+        listed << QStringLiteral("\"Test %1\": Description").arg(n);
+    listed << QStringLiteral("and 2 more tests");
+    QTest::newRow("twelve tests") << xlsx << QStringList{} << twelve << QStringList{} << QList<int>{} << listed;
+    QTest::newRow("the page keeps every text whole")
+        << html << QStringList{QString(40000, QLatin1Char('N'))} << QStringList{longer + crLf} << QStringList{pairAtLimit}
+        << QList<int>{} << QStringList{};
+}
+
+void TestGrid::longTextsCutOnlyInTheWorkbook()
+{
+    QFETCH(QString, button);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, descriptions);
+    QFETCH(QStringList, implementations);
+    QFETCH(QList<int>, toggled);
+    QFETCH(QStringList, listed);
+    Fixture db(Fixture::Place::BesideProgram);
+    const qsizetype tests = std::max({names.size(), descriptions.size(), implementations.size()});
+    QList<QStringList> written; // name, description, implementation of each test as the grid shows them
+    for (int n = 1; n <= tests; ++n) {
+        const QString name = names.value(n - 1);
+        const QString description = descriptions.value(n - 1);
+        const QString implementation = implementations.value(n - 1);
+        TestRow row{.n = n, .order = QString::number(n)};
+        if (!name.isEmpty())
+            row.name = name;
+        if (!description.isEmpty())
+            row.description = description;
+        if (!implementation.isEmpty())
+            row.implementation = implementation;
+        insertTest(db, row);
+        written << QStringList{name.isEmpty() ? QStringLiteral("Test %1").arg(n) : name,
+                               description.isEmpty() ? QStringLiteral("Description %1").arg(n) : description,
+                               implementation.isEmpty() ? QStringLiteral("Implementation %1").arg(n) : implementation};
+    }
+    QTemporaryDir dir;
+    ScriptedPlatform platform;
+    Program p;
+    p.loadPlan();
+    for (const int item : toggled)
+        p.options->toggle(item);
+    const bool workbook = button.endsWith(QLatin1String("Excel"));
+    const QString path = dir.filePath(workbook ? QStringLiteral("plan.xlsx") : QStringLiteral("plan.html"));
+    platform.answerSave(path);
+    p.click(button.toLatin1().constData());
+    QVERIFY(platform.errors.isEmpty());
+
+    // The file is written whatever was cut; one message lists what was.
+    if (listed.isEmpty()) {
+        QCOMPARE(platform.messages, QStringList{});
+    } else {
+        QCOMPARE(platform.messages.size(), 1);
+        const QString message = platform.messages[0];
+        QVERIFY2(message.contains(QLatin1String("32767")), qPrintable(message));
+        const QStringList lines = message.split(QLatin1Char('\n'));
+        for (const QString &line : listed)
+            QVERIFY2(lines.contains(line), qPrintable(message.left(2000)));
+        // No other test is named.
+        const auto named = [](const QStringList &texts) {
+            return std::count_if(texts.begin(), texts.end(), [](const QString &t) { return t.startsWith(QLatin1Char('"')); });
+        };
+        QCOMPARE(named(lines), named(listed));
+    }
+
+    const QStringList captions = p.shownCaptions();
+    const QStringList checked = {"Name", "Description", "Implementation"}; // as in `written`
+    if (!workbook) {
+        const HtmlPage page(path);
+        QVERIFY(page.wellFormed);
+        QCOMPARE(page.rows.size(), tests);
+        for (int r = 0; r < tests; ++r)
+            for (int c = 0; c < 3; ++c)
+                QVERIFY2(page.rows[r][captions.indexOf(checked[c])].text == withLineFeeds(written[r][c]),
+                         qPrintable(QStringLiteral("test %1, column %2").arg(r + 1).arg(c)));
+        return;
+    }
+    const Workbook book(path);
+    QVERIFY(book.valid);
+    QCOMPARE(book.rows.size(), tests + 1);
+    for (int r = 0; r < tests; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            const int column = captions.indexOf(checked[c]);
+            if (column < 0)
+                continue;
+            // As the grid shows it when it fits; else cut at the limit,
+            // never between the two halves of a character.
+            const QString whole = withLineFeeds(written[r][c]);
+            const QString cell = book.rows[r + 1][column].text;
+            const QString where = QStringLiteral("test %1, %2: %3 of %4 characters")
+                                      .arg(r + 1).arg(captions[column]).arg(cell.size()).arg(whole.size());
+            if (whole.size() <= 32767) {
+                QVERIFY2(cell == whole, qPrintable(where));
+            } else {
+                QVERIFY2(whole.startsWith(cell), qPrintable(where));
+                QVERIFY2(cell.size() == 32767 || (cell.size() == 32766 && whole.at(32766).isHighSurrogate()),
+                         qPrintable(where));
+                QVERIFY(!cell.back().isHighSurrogate());
+            }
+        }
+    }
 }
 
 void TestGrid::pageReadBack()
