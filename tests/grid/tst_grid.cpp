@@ -140,6 +140,12 @@ struct Program : testsupport::Program
         click("BitBtnRefreshSpreadsheet");
     }
     void click(const char *button) { QTest::mouseClick(find<QToolButton>(button), Qt::LeftButton); }
+    // An export through its button, to `path` as typed in the save dialog.
+    void exportTo(ScriptedPlatform &platform, const QString &button, const QString &path)
+    {
+        platform.answerSave(path);
+        click(button.toLatin1().constData());
+    }
     void showGrid()
     {
         main->show();
@@ -1020,8 +1026,7 @@ void TestGrid::workbookReadBack()
     p.options->toggle(10); // Order No. shown
 
     const QString path = dir.filePath(QStringLiteral("plan.xlsx"));
-    platform.answerSave(path);
-    p.click("BitBtnExportGridToExcel");
+    p.exportTo(platform, QStringLiteral("BitBtnExportGridToExcel"), path);
     QVERIFY(platform.errors.isEmpty());
 
     const Workbook book(path);
@@ -1100,8 +1105,7 @@ void TestGrid::workbookRowsShowEveryLine()
     p.options->toggle(4); // Tags shown
 
     const QString path = dir.filePath(QStringLiteral("plan.xlsx"));
-    platform.answerSave(path);
-    p.click("BitBtnExportGridToExcel");
+    p.exportTo(platform, QStringLiteral("BitBtnExportGridToExcel"), path);
     QVERIFY(platform.errors.isEmpty());
     const Workbook book(path);
     QVERIFY(book.valid);
@@ -1178,8 +1182,7 @@ void TestGrid::workbookRowsBreakWordsAsTheSpreadsheetDoes()
     const int textWidth = p.grid->columnWidth(column) - 6; // less the cell's margins
 
     const QString path = dir.filePath(QStringLiteral("plan.xlsx"));
-    platform.answerSave(path);
-    p.click("BitBtnExportGridToExcel");
+    p.exportTo(platform, QStringLiteral("BitBtnExportGridToExcel"), path);
     QVERIFY(platform.errors.isEmpty());
     const Workbook book(path);
     QVERIFY(book.valid);
@@ -1294,8 +1297,7 @@ void TestGrid::longTextsCutOnlyInTheWorkbook()
         p.options->toggle(item);
     const bool workbook = button.endsWith(QLatin1String("Excel"));
     const QString path = dir.filePath(workbook ? QStringLiteral("plan.xlsx") : QStringLiteral("plan.html"));
-    platform.answerSave(path);
-    p.click(button.toLatin1().constData());
+    p.exportTo(platform, button, path);
     QVERIFY(platform.errors.isEmpty());
 
     // The file is written whatever was cut; one message lists what was.
@@ -1370,8 +1372,7 @@ void TestGrid::pageReadBack()
     p.options->toggle(4); // Tags shown
 
     const QString path = dir.filePath(QStringLiteral("plan.html"));
-    platform.answerSave(path);
-    p.click("BitBtnExportGridToHTML");
+    p.exportTo(platform, QStringLiteral("BitBtnExportGridToHTML"), path);
     QVERIFY(platform.errors.isEmpty());
 
     const HtmlPage page(path);
