@@ -57,6 +57,38 @@ QString recordId(const store::Query &query, int r)
     return index >= 0 && r >= 0 && r < query.rowCount() ? query.value(r, index) : QString();
 }
 
+// The message after a workbook export that had to cut texts: the tests
+// (the first few, by name) and the columns of each whose cells were cut.
+QString cutCellsMessage(const SpreadsheetExport::Table &table, const std::vector<SpreadsheetExport::CutCell> &cut,
+                        const SpreadsheetModel &model)
+{
+    constexpr int ListedTests = 10;
+    constexpr qsizetype NameLength = 60;
+    QStringList lines;
+    lines << QStringLiteral("The workbook was saved, but a workbook cell holds at most %1 characters. "
+                            "These texts were cut there:")
+                 .arg(SpreadsheetExport::WorkbookCellLimit);
+    int tests = 0;
+    for (size_t i = 0; i < cut.size();) {
+        const size_t row = cut[i].row;
+        QStringList columns;
+        for (; i < cut.size() && cut[i].row == row; ++i)
+            columns << table.captions.value(cut[i].column);
+        if (++tests > ListedTests)
+            continue;
+        QString name = model.row(int(row)).texts[SpreadsheetModel::Name].simplified();
+        if (name.size() > NameLength)
+            name = name.left(NameLength - 3) + QStringLiteral("...");
+        lines << QStringLiteral("\"%1\": %2").arg(name, columns.join(QStringLiteral(", ")));
+    }
+    if (tests > ListedTests)
+        lines << QStringLiteral("and %1 more %2")
+                     .arg(tests - ListedTests)
+                     .arg(tests - ListedTests == 1 ? QLatin1String("test") : QLatin1String("tests"));
+    lines << QStringLiteral("The HTML export keeps the whole text.");
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 void TMainForm::setupSpreadsheet()
@@ -286,8 +318,13 @@ void TMainForm::BitBtnExportGridToExcelClick()
     const QString path = chooseSpreadsheetExportPath(QStringLiteral("Save Exported Plan to XLSX"),
                                                      QStringLiteral("Excel Files (*.XLSX)|*.XLSX"),
                                                      QStringLiteral(".xlsx"));
-    if (!path.isEmpty())
-        SpreadsheetExport::writeXlsx(path, spreadsheetExportTable());
+    if (path.isEmpty())
+        return;
+    const SpreadsheetExport::Table table = spreadsheetExportTable();
+    const std::vector<SpreadsheetExport::CutCell> cut = SpreadsheetExport::writeXlsx(path, table);
+    // The file holds everything else; the user learns what it lacks.
+    if (!cut.empty())
+        platform::Prompts::showMessage(this, cutCellsMessage(table, cut, *cxGridSpreadsheetDBTableViewTests));
 }
 
 void TMainForm::BitBtnExportGridToHTMLClick()

@@ -11,10 +11,13 @@
 #include <QHash>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTextLayout>
+#include <QtMath>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -22,9 +25,6 @@
 namespace SpreadsheetExport {
 
 namespace {
-
-// Excel holds at most this many characters in a cell.
-constexpr int CellTextLimit = 32767;
 
 [[noreturn]] void fail(const QString &message)
 {
@@ -79,48 +79,64 @@ lxw_color_t workbookColor(const QColor &color)
     return rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : rgb;
 }
 
-// The cell text as the workbook holds it: line feeds only, within the limit.
-QByteArray workbookText(const QString &text)
+// The cell text as the workbook holds it: line feeds only, within the
+// limit. The limit counts UTF-16 code units, as the spreadsheet does; the
+// library counts characters and refuses a longer text rather than cutting
+// it, so a text within the limit passes both. The line breaks are joined
+// before the cut, so a CR LF is one character and is never split; neither
+// are the two halves of a surrogate pair. `cut` tells whether anything was
+// left out.
+QString workbookText(const QString &text, bool *cut = nullptr)
 {
     QString t = printable(lines(text).join(QLatin1Char('\n')));
-    if (t.size() > CellTextLimit) {
-        int cut = CellTextLimit;
-        if (t.at(cut - 1).isHighSurrogate())
-            --cut;
-        t.truncate(cut);
+    const bool tooLong = t.size() > WorkbookCellLimit;
+    if (tooLong) {
+        qsizetype end = WorkbookCellLimit;
+        if (t.at(end - 1).isHighSurrogate())
+            --end;
+        t.truncate(end);
     }
-    return t.toUtf8();
+    if (cut)
+        *cut = tooLong;
+    return t;
 }
 
 // The heights the rows of the workbook need to show every line of their
-// cells, the lines a text wraps into within its column included, laid out as
-// the grid lays out its own rows. The workbook's column widths are pixels at
-// 96 per inch; so are the measures here, whatever the screen.
+// cells, laid out as the spreadsheet lays them out: wrapped at blanks and
+// other break opportunities within the column, and a word wider than its
+// column broken wherever it must. The workbook's column widths are pixels
+// at 96 per inch; so are the measures here, whatever the screen.
 class RowHeights
 {
 public:
     explicit RowHeights(const Table &table)
-        : m_device(1, 1, QImage::Format_RGB32), m_widths(table.widths)
+        : m_device(1, 1, QImage::Format_RGB32), m_widths(table.widths), m_font(table.fontFamily)
     {
         m_device.setDotsPerMeterX(qRound(PixelsPerInch / 0.0254));
         m_device.setDotsPerMeterY(qRound(PixelsPerInch / 0.0254));
-        QFont font(table.fontFamily);
-        font.setPointSize(table.fontPoints);
-        m_metrics.emplace(font, &m_device);
-        // The widest character these rows may hold without being laid out,
-        // a pixel more for what kerning might add.
-        for (char16_t c = 0x20; c <= 0xFF; ++c)
-            m_widestCharacter = std::max(m_widestCharacter, m_metrics->horizontalAdvance(QChar(c)) + 1);
+        m_font.setPointSize(table.fontPoints);
+        const QFontMetrics metrics(m_font, &m_device);
+        m_leading = metrics.leading();
+        // The characters the font draws itself at its own line height, and
+        // the widest of them, a pixel more for what kerning might add.
+        for (char16_t c = 0x20; c <= 0xFF; ++c) {
+            const bool control = c >= 0x7F && c < 0xA0;
+            if (!control && metrics.inFont(QChar(c))) {
+                m_drawnAlike[c] = true;
+                m_widestCharacter = std::max(m_widestCharacter, metrics.horizontalAdvance(QChar(c)) + 1);
+            }
+        }
     }
 
-    // The row's height in points; at least the sheet's default row height
-    // and at most the tallest row a workbook holds.
-    double points(const std::vector<Cell> &row)
+    // The height in points of a row holding these workbook texts; at least
+    // the sheet's default row height and at most the tallest row a workbook
+    // holds.
+    double points(const std::vector<QString> &texts)
     {
         int pixels = 0;
-        for (size_t c = 0; c < row.size(); ++c) {
+        for (size_t c = 0; c < texts.size(); ++c) {
             const int width = c < size_t(m_widths.size()) ? m_widths[qsizetype(c)] : 0;
-            pixels = std::max(pixels, cellHeight(width, row[c].text));
+            pixels = std::max(pixels, cellHeight(width, texts[c]));
         }
         // One pixel more for the line between two rows, as in the grid.
         const double needed = (pixels + 1) * 72.0 / PixelsPerInch;
@@ -131,44 +147,69 @@ private:
     static constexpr int PixelsPerInch = 96;
     static constexpr double MaxRowPoints = 409;
 
+    static int textWidth(int width)
+    {
+        return width > 2 * GridCellDelegate::HorizontalMargin ? width - 2 * GridCellDelegate::HorizontalMargin
+                                                               : std::numeric_limits<int>::max();
+    }
+
     // Most cells hold a few short lines (a name, the technique numbers, the
-    // tags): when no line could reach the edge of its column even were all
-    // its characters the widest, the cell is as tall as that many lines,
-    // measured once per count. Only the other cells are laid out: laying out
-    // a text costs far more than the rest of the export.
+    // tags): when every character is one the font draws itself and no line
+    // could reach the edge of its column even were all its characters the
+    // widest, the cell is as tall as that many lines, measured once per
+    // count. Only the other cells are laid out: laying out a text costs far
+    // more than the rest of the export.
     int cellHeight(int width, const QString &text)
     {
-        const int textWidth = width > 2 * GridCellDelegate::HorizontalMargin
-                                  ? width - 2 * GridCellDelegate::HorizontalMargin
-                                  : std::numeric_limits<int>::max();
-        const qsizetype widestLine = textWidth / m_widestCharacter;
+        const qsizetype widestLine = textWidth(width) / m_widestCharacter;
         int lines = 1;
         qsizetype lineLength = 0;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text[i];
-            if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-                if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-                    ++i;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u == '\n') {
                 ++lines;
                 lineLength = 0;
-            } else if (c.unicode() < 0x20 || c.unicode() > 0xFF || ++lineLength > widestLine) {
+            } else if (u > 0xFF || !m_drawnAlike[u] || ++lineLength > widestLine) {
                 // A line that may wrap, or characters another font may draw
-                // at another height.
-                return GridCellDelegate::cellHeight(*m_metrics, width, text);
+                // at another width or height.
+                return laidOutHeight(width, text);
             }
         }
         auto known = m_linesHeight.constFind(lines);
         if (known == m_linesHeight.cend()) {
             const QStringList blankLines(lines, QStringLiteral(" "));
-            known = m_linesHeight.insert(
-                lines, GridCellDelegate::cellHeight(*m_metrics, 0, blankLines.join(QLatin1Char('\n'))));
+            known = m_linesHeight.insert(lines, laidOutHeight(0, blankLines.join(QLatin1Char('\n'))));
         }
         return *known;
     }
 
+    // The height of the text laid out within the width (0: on lines of
+    // their own length), the cell's margins included.
+    int laidOutHeight(int width, const QString &text)
+    {
+        QString shown = text;
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(shown, m_font, &m_device);
+        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        const qreal lineWidth = textWidth(width);
+        qreal height = 0;
+        int lines = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(lineWidth);
+            height += line.height() + (lines++ > 0 ? m_leading : 0);
+        }
+        layout.endLayout();
+        return qCeil(height) + 2 * GridCellDelegate::VerticalMargin;
+    }
+
     QImage m_device;
     QList<int> m_widths;
-    std::optional<QFontMetrics> m_metrics;
+    QFont m_font;
+    int m_leading = 0;
+    std::array<bool, 0x100> m_drawnAlike{};
     int m_widestCharacter = 1;
     QHash<int, int> m_linesHeight; // line count to the height of that many short lines
 };
@@ -246,8 +287,9 @@ void writeHtml(const QString &path, const Table &table)
     platform::Files::writeWhole(path, htmlPage(table, QFileInfo(path).completeBaseName()));
 }
 
-void writeXlsx(const QString &path, const Table &table)
+std::vector<CutCell> writeXlsx(const QString &path, const Table &table)
 {
+    std::vector<CutCell> cut;
     QTemporaryDir work;
     if (!work.isValid())
         fail(QStringLiteral("The workbook could not be written: no temporary folder (%1).").arg(work.errorString()));
@@ -288,12 +330,20 @@ void writeXlsx(const QString &path, const Table &table)
             const auto column = lxw_col_t(c);
             if (c < table.widths.size() && table.widths[c] > 0)
                 check(worksheet_set_column_pixels(sheet, column, column, uint32_t(table.widths[c]), nullptr));
-            check(worksheet_write_string(sheet, 0, column, workbookText(table.captions[c]).constData(), header));
+            check(worksheet_write_string(sheet, 0, column, workbookText(table.captions[c]).toUtf8().constData(), header));
         }
         RowHeights heights(table);
+        std::vector<QString> texts;
         for (size_t r = 0; r < table.rows.size(); ++r) {
             const auto &row = table.rows[r];
-            const double height = heights.points(row);
+            texts.resize(row.size());
+            for (size_t c = 0; c < row.size(); ++c) {
+                bool cellCut = false;
+                texts[c] = workbookText(row[c].text, &cellCut);
+                if (cellCut)
+                    cut.push_back({r, qsizetype(c)});
+            }
+            const double height = heights.points(texts);
             if (height > LXW_DEF_ROW_HEIGHT)
                 check(worksheet_set_row(sheet, lxw_row_t(r + 1), height, nullptr));
             for (size_t c = 0; c < row.size(); ++c) {
@@ -309,8 +359,8 @@ void writeXlsx(const QString &path, const Table &table)
                         ownFormats.insert(key, format);
                     }
                 }
-                check(worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c),
-                                             workbookText(cell.text).constData(), format));
+                check(worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), texts[c].toUtf8().constData(),
+                                             format));
             }
         }
     } catch (...) {
@@ -323,6 +373,7 @@ void writeXlsx(const QString &path, const Table &table)
     if (!written.open(QIODevice::ReadOnly))
         fail(QStringLiteral("The workbook could not be written: %1").arg(written.errorString()));
     platform::Files::writeWhole(path, written.readAll());
+    return cut;
 }
 
 } // namespace SpreadsheetExport

@@ -39,6 +39,17 @@ struct Table
     std::vector<std::vector<Cell>> rows;
 };
 
+// A workbook cell holds at most this many characters (UTF-16 code units, as
+// the spreadsheet counts them); a longer text is cut there.
+constexpr qsizetype WorkbookCellLimit = 32767;
+
+// A cell of the table whose text the workbook holds cut at the limit.
+struct CutCell
+{
+    size_t row;       // in Table::rows
+    qsizetype column; // in Table::captions
+};
+
 // The path with its extension replaced by `extension` (".xlsx"), or with it
 // added when the file name has none.
 QString withExtension(const QString &path, const QString &extension);
@@ -47,6 +58,8 @@ QString withExtension(const QString &path, const QString &extension);
 QByteArray htmlPage(const Table &table, const QString &title);
 
 void writeHtml(const QString &path, const Table &table);
-void writeXlsx(const QString &path, const Table &table);
+// Writes the workbook; returns the cells whose text it holds cut, in row
+// order and, within a row, in column order.
+std::vector<CutCell> writeXlsx(const QString &path, const Table &table);
 
 } // namespace SpreadsheetExport
