@@ -331,6 +331,7 @@ private slots:
     void rebuildReplacesOutput();
     void badInput_data();
     void badInput();
+    void bracketsInTextAreNotNesting();
     void badAtomicFile_data();
     void badAtomicFile();
     void outputNotARegularFile_data();
@@ -598,6 +599,25 @@ void TestKnowledgeBase::badInput()
     QString output = outputIn(dir.path());
     const QString named = breakInput(dir.path(), fault, output);
     expectRefused(dir.path(), output, named, values);
+}
+
+// Only lists and objects count as nesting, not brackets in a text, even
+// after an escaped quote; a text may end in an escaped backslash.
+void TestKnowledgeBase::bracketsInTextAreNotNesting()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeHandmadeInputs(dir.path());
+    const QByteArray statement = R"("Copyright \"quoted\" )" + QByteArray(150, '[') + R"( \\")";
+    writeFile(dir.filePath("bundle.json"),
+              QByteArray(HandmadeBundle).replace(R"("Copyright")", statement));
+    const QString output = dir.filePath("korvane_kb.sqlite");
+    try {
+        kb::build(optionsIn(dir.path(), output));
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    QCOMPARE(ReadOnlyDatabase(output).scalar("SELECT COUNT(*) FROM sdos_object"), QString("7"));
 }
 
 // The builder program refuses the inputs in `dir`: exit code 1 and a message

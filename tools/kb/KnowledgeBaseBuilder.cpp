@@ -595,24 +595,37 @@ private:
 
 // Refuses a text nested deeper than the values are read, before it is
 // parsed. Brackets inside strings do not count.
-void checkJsonNesting(const std::string &text, const std::string &path)
+void checkJsonNesting(std::string_view text, const std::string &path)
 {
     int depth = 0;
-    bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
+        switch (text[i]) {
+        case '"':
+            // On to the quote that ends the string: the next one that is not
+            // escaped, that is, one after an even number of backslashes.
+            for (;;) {
+                i = text.find('"', i + 1);
+                if (i == std::string_view::npos)
+                    return;
+                std::size_t backslashes = 0;
+                while (text[i - 1 - backslashes] == '\\')
+                    ++backslashes;
+                if (backslashes % 2 == 0)
+                    break;
+            }
+            break;
+        case '[':
+        case '{':
             if (++depth > maxNesting)
                 fail(path, tooDeep(lineAt(text, i)));
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
+            break;
+        case ']':
+        case '}':
+            if (depth > 0)
+                --depth;
+            break;
+        default:
+            break;
         }
     }
 }
