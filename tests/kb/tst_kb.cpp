@@ -608,7 +608,7 @@ void TestKnowledgeBase::bracketsInTextAreNotNesting()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     writeHandmadeInputs(dir.path());
-    const QByteArray statement = R"("Copyright \"quoted\" )" + QByteArray(150, '[') + R"( \\")";
+    const QByteArray statement = R"("Copyright \" )" + QByteArray(150, '[') + R"( \\")";
     writeFile(dir.filePath("bundle.json"),
               QByteArray(HandmadeBundle).replace(R"("Copyright")", statement));
     const QString output = dir.filePath("korvane_kb.sqlite");
