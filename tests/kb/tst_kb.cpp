@@ -602,13 +602,15 @@ void TestKnowledgeBase::badInput()
 }
 
 // Only lists and objects count as nesting, not brackets in a text, even
-// after an escaped quote; a text may end in an escaped backslash.
+// after an escaped quote, nor in the text after one that ends in an escaped
+// backslash.
 void TestKnowledgeBase::bracketsInTextAreNotNesting()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     writeHandmadeInputs(dir.path());
-    const QByteArray statement = R"("Copyright \" )" + QByteArray(150, '[') + R"( \\")";
+    const QByteArray brackets(150, '[');
+    const QByteArray statement = R"("Copyright \" )" + brackets + R"( \\", "note": ")" + brackets + R"(")";
     writeFile(dir.filePath("bundle.json"),
               QByteArray(HandmadeBundle).replace(R"("Copyright")", statement));
     const QString output = dir.filePath("korvane_kb.sqlite");
