@@ -3,7 +3,6 @@
 #include "tools/kb/KnowledgeBaseBuilder.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
