@@ -12,10 +12,15 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <optional>
 #include <stdexcept>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace kbtest;
 
@@ -75,6 +80,8 @@ enum class Fault {
     BundleNotABundle,
     BundleObjectWithoutId,
     BundleMissing,
+    BundleNestedDeep,
+    BundleNestedPastTheLimit,
     YamlDoesNotParse,
     YamlWithoutTechnique,
     YamlTestsNotAList,
@@ -101,6 +108,20 @@ QString breakInput(const QString &dir, Fault fault, QString &output)
         return bundle;
     case Fault::BundleMissing:
         QFile::remove(bundle);
+        return bundle;
+    case Fault::BundleNestedDeep:
+        // A description of 60 000 lists, one inside the other.
+        writeFile(bundle, R"({"type": "bundle", "id": "bundle--x", "objects": [{"type": "attack-pattern", )"
+                          R"("id": "attack-pattern--deep", "description": )"
+                              + QByteArray(60000, '[') + QByteArray(60000, ']') + "}]}");
+        return bundle;
+    case Fault::BundleNestedPastTheLimit:
+        // 101 levels (the bundle, its objects, an object and 98 lists) in a
+        // value the builder does not even read.
+        writeFile(bundle, QByteArray(HandmadeBundle)
+                              .replace(R"("name": "Phishing Lure",)", R"("name": "Phishing Lure", "x_extra": )"
+                                                                          + QByteArray(98, '[') + QByteArray(98, ']')
+                                                                          + ","));
         return bundle;
     case Fault::YamlDoesNotParse:
         writeFile(atomics + "/T1001.001/T1001.001.yaml",
@@ -130,6 +151,31 @@ QString breakInput(const QString &dir, Fault fault, QString &output)
     return QString();
 }
 
+// What the output path can be besides a regular file.
+enum class NotAFile { Fifo, LinkToFifo, DeviceNode, Folder };
+
+// What a folder holds, each entry with its kind as it stands (a link is not
+// followed, but shown with its target).
+QStringList entriesIn(const QString &dir)
+{
+    QStringList entries;
+    const QDir::Filters filter = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    for (const QString &name : QDir(dir).entryList(filter, QDir::Name)) {
+        const QByteArray path = QFile::encodeName(dir + "/" + name);
+        struct stat status = {};
+        QString kind = "unreadable";
+        if (::lstat(path.constData(), &status) == 0)
+            kind = S_ISREG(status.st_mode)    ? "file"
+                   : S_ISDIR(status.st_mode)  ? "folder"
+                   : S_ISFIFO(status.st_mode) ? "FIFO"
+                   : S_ISCHR(status.st_mode)  ? "device"
+                   : S_ISLNK(status.st_mode)  ? "link to " + QFileInfo(dir + "/" + name).symLinkTarget()
+                                              : "other";
+        entries << name + ": " + kind;
+    }
+    return entries;
+}
+
 bool underCi()
 {
     return !qEnvironmentVariableIsEmpty("CI");
@@ -151,6 +197,13 @@ struct Run
     bool signalled = false;
     int exitCode = -1;
     QString errors;
+
+    // How it ended, for a failure's message.
+    QString ending() const
+    {
+        return (signalled ? QString("ended by signal %1").arg(exitCode) : QString("exit code %1").arg(exitCode))
+               + ": " + errors;
+    }
 };
 
 QStringList builderArguments(const QString &dir, const QString &output)
@@ -159,8 +212,9 @@ QStringList builderArguments(const QString &dir, const QString &output)
 }
 
 // With a file-size limit no file of the builder may grow past it, as on a
-// full disk; the builder then sees the failing write, not the signal.
-Run runBuilder(const QString &dir, const QString &output, rlim_t fileSizeLimit = 0)
+// full disk; the builder then sees the failing write, not the signal. A run
+// that has not ended within `timeout` ms is stopped: it has not finished.
+Run runBuilder(const QString &dir, const QString &output, rlim_t fileSizeLimit = 0, int timeout = 120000)
 {
     QProcess process;
     if (fileSizeLimit)
@@ -173,16 +227,97 @@ Run runBuilder(const QString &dir, const QString &output, rlim_t fileSizeLimit =
         });
     process.start(QStringLiteral(KORVANE_KB_PROGRAM), builderArguments(dir, output));
     Run run;
-    run.finished = process.waitForFinished(120000);
+    run.finished = process.waitForFinished(timeout);
     run.signalled = process.exitStatus() == QProcess::CrashExit;
     run.exitCode = process.exitCode();
     run.errors = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
 }
 
+// A file system of its own at `dir` that holds `bytes`: a file on it meets a
+// full disk as on any disk that fills up. Mounting needs the super-user; the
+// file system is taken away again at the end.
+class SmallFileSystem
+{
+public:
+    SmallFileSystem(const QString &dir, int bytes)
+        : m_dir(QFile::encodeName(dir))
+    {
+        QDir().mkpath(dir);
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+        m_mounted = ::mount("korvane-test", m_dir.constData(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                            options.constData())
+                    == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(m_dir.constData(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+
+    bool isMounted() const { return m_mounted; }
+
+private:
+    QByteArray m_dir;
+    bool m_mounted = false;
+};
+
+// A full disk for SQLite in this process, where no file system can be
+// mounted: while this lives, SQLite's own file layer serves every file, but a
+// write that would make a database file larger than `bytes` gets SQLITE_FULL,
+// as that layer answers when the disk is full.
+class FullDiskInThisProcess
+{
+public:
+    explicit FullDiskInThisProcess(sqlite3_int64 bytes)
+    {
+        s_limit = bytes;
+        s_base = sqlite3_vfs_find(nullptr);
+        m_vfs = *s_base;
+        m_vfs.zName = "korvane-test-full-disk";
+        m_vfs.xOpen = open;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~FullDiskInThisProcess()
+    {
+        sqlite3_vfs_unregister(&m_vfs);
+        sqlite3_vfs_register(s_base, 1);
+    }
+    FullDiskInThisProcess(const FullDiskInThisProcess &) = delete;
+    FullDiskInThisProcess &operator=(const FullDiskInThisProcess &) = delete;
+
+private:
+    static int open(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags)
+    {
+        const int rc = s_base->xOpen(s_base, name, file, flags, outFlags);
+        if (rc == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_DB) && file->pMethods) {
+            s_baseMethods = file->pMethods;
+            s_methods = *file->pMethods;
+            s_methods.xWrite = write;
+            file->pMethods = &s_methods;
+        }
+        return rc;
+    }
+    static int write(sqlite3_file *file, const void *data, int amount, sqlite3_int64 offset)
+    {
+        if (offset + amount > s_limit)
+            return SQLITE_FULL;
+        return s_baseMethods->xWrite(file, data, amount, offset);
+    }
+
+    static inline sqlite3_vfs *s_base = nullptr;
+    static inline const sqlite3_io_methods *s_baseMethods = nullptr;
+    static inline sqlite3_io_methods s_methods = {};
+    static inline sqlite3_int64 s_limit = 0;
+    sqlite3_vfs m_vfs = {};
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(NotAFile)
 
 class TestKnowledgeBase : public QObject
 {
@@ -195,8 +330,11 @@ private slots:
     void rebuildReplacesOutput();
     void badInput_data();
     void badInput();
+    void bracketsInTextAreNotNesting();
     void badAtomicFile_data();
     void badAtomicFile();
+    void outputNotARegularFile_data();
+    void outputNotARegularFile();
     void interruptRemovesTemporaryFile_data();
     void interruptRemovesTemporaryFile();
     void fullDiskNamesTheOutput_data();
@@ -427,17 +565,24 @@ void TestKnowledgeBase::rebuildReplacesOutput()
 void TestKnowledgeBase::badInput_data()
 {
     QTest::addColumn<Fault>("fault");
-    QTest::newRow("bundle is not JSON") << Fault::BundleNotJson;
-    QTest::newRow("bundle is not a STIX bundle") << Fault::BundleNotABundle;
-    QTest::newRow("bundle object without id") << Fault::BundleObjectWithoutId;
-    QTest::newRow("bundle missing") << Fault::BundleMissing;
-    QTest::newRow("YAML does not parse") << Fault::YamlDoesNotParse;
-    QTest::newRow("YAML without technique number") << Fault::YamlWithoutTechnique;
-    QTest::newRow("YAML tests not a list") << Fault::YamlTestsNotAList;
-    QTest::newRow("two files for one technique") << Fault::TechniqueTwice;
-    QTest::newRow("atomics folder missing") << Fault::AtomicsMissing;
-    QTest::newRow("atomics folder without technique files") << Fault::AtomicsWithoutTechniqueFiles;
-    QTest::newRow("output folder missing") << Fault::OutputFolderMissing;
+    QTest::addColumn<QStringList>("values");
+    const auto row = [](const char *name, Fault fault, const QStringList &values = {}) {
+        QTest::newRow(name) << fault << values;
+    };
+    row("bundle is not JSON", Fault::BundleNotJson);
+    row("bundle is not a STIX bundle", Fault::BundleNotABundle);
+    row("bundle object without id", Fault::BundleObjectWithoutId);
+    row("bundle missing", Fault::BundleMissing);
+    row("bundle nested 60 000 levels deep", Fault::BundleNestedDeep, {"100 levels", "line 1"});
+    row("bundle nested past the limit in a value not read", Fault::BundleNestedPastTheLimit,
+        {"100 levels", "line 11"});
+    row("YAML does not parse", Fault::YamlDoesNotParse);
+    row("YAML without technique number", Fault::YamlWithoutTechnique);
+    row("YAML tests not a list", Fault::YamlTestsNotAList);
+    row("two files for one technique", Fault::TechniqueTwice);
+    row("atomics folder missing", Fault::AtomicsMissing);
+    row("atomics folder without technique files", Fault::AtomicsWithoutTechniqueFiles);
+    row("output folder missing", Fault::OutputFolderMissing);
 }
 
 // A broken input stops the build with a message that names the file; the
@@ -446,12 +591,34 @@ void TestKnowledgeBase::badInput_data()
 void TestKnowledgeBase::badInput()
 {
     QFETCH(Fault, fault);
+    QFETCH(QStringList, values);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     writeHandmadeInputs(dir.path());
     QString output = outputIn(dir.path());
     const QString named = breakInput(dir.path(), fault, output);
-    expectRefused(dir.path(), output, named, {});
+    expectRefused(dir.path(), output, named, values);
+}
+
+// Only lists and objects count as nesting, not brackets in a text, even
+// after an escaped quote, nor in the text after one that ends in an escaped
+// backslash.
+void TestKnowledgeBase::bracketsInTextAreNotNesting()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeHandmadeInputs(dir.path());
+    const QByteArray brackets(150, '[');
+    const QByteArray statement = R"("Copyright \" )" + brackets + R"( \\", "note": ")" + brackets + R"(")";
+    writeFile(dir.filePath("bundle.json"),
+              QByteArray(HandmadeBundle).replace(R"("Copyright")", statement));
+    const QString output = dir.filePath("korvane_kb.sqlite");
+    try {
+        kb::build(optionsIn(dir.path(), output));
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    QCOMPARE(ReadOnlyDatabase(output).scalar("SELECT COUNT(*) FROM sdos_object"), QString("7"));
 }
 
 // The builder program refuses the inputs in `dir`: exit code 1 and a message
@@ -464,9 +631,12 @@ void TestKnowledgeBase::expectRefused(const QString &dir, const QString &output,
     const QString outDir = QFileInfo(output).absolutePath();
     const bool outputFolderExists = QDir(outDir).exists();
     const auto refused = [&] {
-        const Run run = runBuilder(dir, output);
-        QVERIFY(run.finished);
-        QVERIFY2(!run.signalled && run.exitCode == 1, qPrintable(run.errors));
+        // These inputs are small: whatever they hold, the refusal comes at
+        // once, well within this bound (a check that runs away takes minutes).
+        const int bound = 10000;
+        const Run run = runBuilder(dir, output, 0, bound);
+        QVERIFY2(run.finished, qPrintable(QString("the builder has not ended after %1 ms").arg(bound)));
+        QVERIFY2(!run.signalled && run.exitCode == 1, qPrintable(run.ending()));
         QVERIFY2(run.errors.contains(named), qPrintable(run.errors));
         for (const QString &value : values)
             QVERIFY2(run.errors.contains(value), qPrintable(QString("no %1 in: %2").arg(value, run.errors)));
@@ -503,12 +673,12 @@ void TestKnowledgeBase::badAtomicFile_data()
     QTest::addColumn<QStringList>("values");
 
     const QByteArray lure = LureAtomics;
-    const auto changed = [&](const char *from, const char *to) {
-        QByteArray content = lure;
+    const auto edited = [](QByteArray content, const char *from, const char *to) {
         if (!content.contains(from))
             qFatal("the handmade file holds no %s", from);
         return content.replace(from, to);
     };
+    const auto changed = [&](const char *from, const char *to) { return edited(lure, from, to); };
     const auto number = [&](const char *name, const char *written, const char *shown) {
         QTest::newRow(name) << changed("attack_technique: T1001\n", written) << QStringList{shown};
     };
@@ -549,6 +719,58 @@ void TestKnowledgeBase::badAtomicFile_data()
     QTest::newRow("key twice in an input argument")
         << changed("      default: user@example.com\n", "      default: user@example.com\n      default: root\n")
         << QStringList{"\"default\"", "line 16"};
+
+    // What the YAML library would read in part and drop the rest of without a
+    // word: a second document, merge keys, aliases.
+    QTest::newRow("second document") << lure + "---\nattack_technique: T1002\natomic_tests: []\n"
+                                     << QStringList{"second YAML document", "line 39"};
+    QTest::newRow("merge key of an anchor")
+        << edited(changed("  executor:\n    name: powershell\n", "  executor: &shell\n    name: powershell\n"),
+                  "    command: echo lure\n", "    <<: *shell\n")
+        << QStringList{"\"<<\"", "line 37"};
+    QTest::newRow("merge key of a map") << changed("    command: echo lure\n", "    <<: {command: echo lure}\n")
+                                        << QStringList{"\"<<\"", "line 37"};
+    QTest::newRow("alias")
+        << edited(changed("  description: |\n", "  description: &lure |\n"), "  description: Second test.\n",
+                  "  description: *lure\n")
+        << QStringList{"alias", "\"description\"", "line 6"};
+    QTest::newRow("alias of its own list") << lure + "x_loop: &loop [*loop]\n"
+                                           << QStringList{"alias", "\"x_loop\"", "line 38"};
+    // Each level names the one before ten times: read through its aliases,
+    // the last stands for a thousand million values.
+    QByteArray levels = "x_level_0: &level0 [lure, lure, lure, lure, lure, lure, lure, lure, lure, lure]\n";
+    for (int level = 1; level < 9; ++level) {
+        const QByteArray alias = "*level" + QByteArray::number(level - 1);
+        levels += "x_level_" + QByteArray::number(level) + ": &level" + QByteArray::number(level) + " ["
+                  + QList<QByteArray>(10, alias).join(", ") + "]\n";
+    }
+    QTest::newRow("nested aliases") << lure + levels << QStringList{"alias", "\"x_level_1\"", "line 38"};
+    QTest::newRow("nested deeper than the limit")
+        << lure + "x_deep: " + QByteArray(100, '[') + QByteArray(100, ']') + "\n"
+        << QStringList{"100 levels", "line 38"};
+
+    // Input arguments come as a map of maps.
+    QTest::newRow("input arguments as a list")
+        << changed("  description: Second test.\n", "  description: Second test.\n  input_arguments:\n  - target\n")
+        << QStringList{"#2", "Lure without a guid", "\"input_arguments\""};
+    QTest::newRow("input arguments as a text")
+        << changed("  description: Second test.\n", "  description: Second test.\n  input_arguments: target\n")
+        << QStringList{"#2", "Lure without a guid", "\"input_arguments\""};
+    const char *recipient =
+        "    recipient:\n      description: Who gets the lure\n      type: string\n      default: user@example.com\n";
+    QTest::newRow("input argument as a text") << changed(recipient, "    recipient: user@example.com\n")
+                                              << QStringList{"#1", "Send a lure", "\"recipient\""};
+    QTest::newRow("input argument as a list") << changed(recipient, "    recipient: [user@example.com]\n")
+                                              << QStringList{"#1", "Send a lure", "\"recipient\""};
+
+    // Text that is not UTF-8, with the line it is on.
+    QTest::newRow("Latin-1 letter") << changed("    Sends a lure.\n", "    Sends a lure to Jos\xe9.\n")
+                                    << QStringList{"UTF-8", "line 7"};
+    QTest::newRow("UTF-8 character cut short") << changed("    Twice.\n", "    Twice \xe2\x82.\n")
+                                               << QStringList{"UTF-8", "line 8"};
+    QTest::newRow("UTF-16 surrogate written as UTF-8")
+        << changed("  description: Second test.\n", "  description: Second test \xed\xa0\x80.\n")
+        << QStringList{"UTF-8", "line 34"};
 }
 
 void TestKnowledgeBase::badAtomicFile()
@@ -563,11 +785,58 @@ void TestKnowledgeBase::badAtomicFile()
     expectRefused(dir.path(), outputIn(dir.path()), file, values);
 }
 
+void TestKnowledgeBase::outputNotARegularFile_data()
+{
+    QTest::addColumn<NotAFile>("kind");
+    QTest::newRow("FIFO") << NotAFile::Fifo;
+    QTest::newRow("link to a FIFO") << NotAFile::LinkToFifo;
+    QTest::newRow("device node") << NotAFile::DeviceNode;
+    QTest::newRow("folder") << NotAFile::Folder;
+}
+
+// An output that is not a regular file, once links are followed, is refused
+// before anything is built: it stays what it was and nothing is left beside it.
+void TestKnowledgeBase::outputNotARegularFile()
+{
+    QFETCH(NotAFile, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeHandmadeInputs(dir.path());
+    const QString output = outputIn(dir.path());
+    const QByteArray path = QFile::encodeName(output);
+    const QString fifo = dir.filePath("out/pipe");
+    switch (kind) {
+    case NotAFile::Fifo:
+        QCOMPARE(::mkfifo(path.constData(), 0644), 0);
+        break;
+    case NotAFile::LinkToFifo:
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        QVERIFY(QFile::link("pipe", output));
+        break;
+    case NotAFile::DeviceNode:
+        // A node of the device that /dev/null is.
+        if (::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("this user cannot make device nodes");
+        break;
+    case NotAFile::Folder:
+        QVERIFY(QDir().mkdir(output));
+        break;
+    }
+    const QStringList before = entriesIn(dir.filePath("out"));
+
+    const Run run = runBuilder(dir.path(), output);
+    QVERIFY(run.finished);
+    QVERIFY2(!run.signalled && run.exitCode == 1, qPrintable(run.ending()));
+    QVERIFY2(run.errors.contains("Cannot write \"" + output + "\": it is not a regular file."), qPrintable(run.errors));
+    QCOMPARE(entriesIn(dir.filePath("out")), before);
+}
+
 void TestKnowledgeBase::interruptRemovesTemporaryFile_data()
 {
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGINT") << int(SIGINT);
     QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
 // Interrupted while it writes, the builder takes its unfinished file with it
@@ -583,6 +852,10 @@ void TestKnowledgeBase::interruptRemovesTemporaryFile()
     writeFile(output, EarlierOutput);
 
     QProcess process;
+    // The builder leaves a signal alone that it was started to ignore (as a
+    // program started in the background or without a terminal may be): the
+    // signal is made to take its usual course, as from a terminal.
+    process.setChildProcessModifier([signal] { std::signal(signal, SIG_DFL); });
     process.start(QStringLiteral(KORVANE_KB_PROGRAM), builderArguments(dir.path(), output));
     QVERIFY(process.waitForStarted());
     // Wait until rows reach the builder's own file beside the output.
@@ -605,17 +878,25 @@ void TestKnowledgeBase::fullDiskNamesTheOutput_data()
 {
     QTest::addColumn<bool>("bigBundle");
     QTest::addColumn<bool>("bigAtomics");
-    QTest::newRow("while the objects are written") << true << false;
-    QTest::newRow("while the Atomic tests are written") << false << true;
-    QTest::newRow("when the rows are committed") << false << false;
+    QTest::addColumn<bool>("fileSystemFills");
+    const auto rows = [](const char *when, bool bigBundle, bool bigAtomics) {
+        QTest::newRow(when) << bigBundle << bigAtomics << false;
+        QTest::addRow("file system full %s", when) << bigBundle << bigAtomics << true;
+    };
+    rows("while the objects are written", true, false);
+    rows("while the Atomic tests are written", false, true);
+    rows("when the rows are committed", false, false);
 }
 
-// A file that cannot grow (a full disk) fails the build with a message that
-// names the output, wherever the write stops; the earlier output stays.
+// A file that cannot grow (a file-size limit, which SQLite reports as an I/O
+// error) or a disk that is full (SQLite's own "database or disk is full")
+// fails the build with a message that names the output, wherever the write
+// stops; the earlier output stays.
 void TestKnowledgeBase::fullDiskNamesTheOutput()
 {
     QFETCH(bool, bigBundle);
     QFETCH(bool, bigAtomics);
+    QFETCH(bool, fileSystemFills);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     writeHandmadeInputs(dir.path());
@@ -623,16 +904,37 @@ void TestKnowledgeBase::fullDiskNamesTheOutput()
         writeFile(dir.filePath("bundle.json"), kbtest::bigBundle(8000));
     if (bigAtomics)
         writeBigAtomics(dir.filePath("atomics"), 150, 40);
-    const QString output = outputIn(dir.path());
+    const int room = 64 * 1024;
+
+    QString output = outputIn(dir.path());
+    std::optional<SmallFileSystem> disk;
+    if (fileSystemFills) {
+        disk.emplace(dir.filePath("disk"), room);
+        output = dir.filePath("disk/korvane_kb.sqlite");
+    }
     writeFile(output, EarlierOutput);
 
-    const Run run = runBuilder(dir.path(), output, 64 * 1024);
-    QVERIFY(run.finished);
-    QVERIFY2(!run.signalled && run.exitCode == 1, qPrintable(run.errors));
-    QVERIFY2(run.errors.contains(output + ": cannot be written"), qPrintable(run.errors));
-    QVERIFY2(!run.errors.contains(".part-"), qPrintable(run.errors));
-    QVERIFY2(!run.errors.contains(dir.filePath("bundle.json")), qPrintable(run.errors));
-    QVERIFY2(!run.errors.contains(dir.filePath("atomics")), qPrintable(run.errors));
+    QString errors;
+    if (disk && !disk->isMounted()) {
+        FullDiskInThisProcess full(room);
+        try {
+            kb::build(optionsIn(dir.path(), output));
+        } catch (const std::exception &e) {
+            errors = QString::fromLocal8Bit(e.what());
+        }
+        QVERIFY2(!errors.isEmpty(), "the build ended as if the disk had room");
+    } else {
+        const Run run = runBuilder(dir.path(), output, fileSystemFills ? 0 : room);
+        QVERIFY(run.finished);
+        QVERIFY2(!run.signalled && run.exitCode == 1, qPrintable(run.ending()));
+        errors = run.errors;
+    }
+    QVERIFY2(errors.contains(output + ": cannot be written"), qPrintable(errors));
+    if (fileSystemFills)
+        QVERIFY2(errors.contains(output + ": cannot be written: database or disk is full"), qPrintable(errors));
+    QVERIFY2(!errors.contains(".part-"), qPrintable(errors));
+    QVERIFY2(!errors.contains(dir.filePath("bundle.json")), qPrintable(errors));
+    QVERIFY2(!errors.contains(dir.filePath("atomics")), qPrintable(errors));
     expectEarlierOutputAlone(output);
 }
 

@@ -37,6 +37,68 @@ using Text = std::optional<std::string>;
     throw std::runtime_error(where + ": " + what);
 }
 
+// Nesting deeper than this, of JSON arrays and objects or of YAML lists and
+// maps, is refused: the values are read by functions that call themselves
+// once per level, and neither the bundle nor the catalogue comes near it.
+constexpr int maxNesting = 100;
+
+std::string tooDeep(const std::string &line)
+{
+    return "nested deeper than " + std::to_string(maxNesting) + " levels (line " + line + ")";
+}
+
+// The line, counted from 1, that holds the byte at `offset`.
+std::string lineAt(std::string_view text, std::size_t offset)
+{
+    return std::to_string(1 + std::count(text.begin(), text.begin() + std::ptrdiff_t(offset), '\n'));
+}
+
+// The offset of the first byte that is not part of a well-formed UTF-8
+// character (no overlong forms, no surrogates, nothing past U+10FFFF), or
+// npos when there is none.
+std::size_t firstNonUtf8(std::string_view text)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        // The length of the character, and the range its second byte must
+        // lie in for the character to be written in its shortest form.
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F; // not a surrogate
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F; // not past U+10FFFF
+        } else {
+            return i;
+        }
+        if (size - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
+            return i;
+        for (std::size_t k = 2; k < length; ++k)
+            if ((bytes[i + k] & 0xC0) != 0x80)
+                return i;
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
 std::string readWholeFile(const std::string &path)
 {
     std::error_code ec;
@@ -55,6 +117,16 @@ std::string readWholeFile(const std::string &path)
 
 // ---- the output file -------------------------------------------------------
 
+// The output is replaced by renaming the new file over it. Only a regular
+// file is replaced so: anything else found at the path, once links are
+// followed (a FIFO, a device, a folder), is refused and left as it is.
+void checkOutputIsRegularFileOrMissing(const std::string &output)
+{
+    struct stat status = {};
+    if (::stat(output.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        throw std::runtime_error("Cannot write \"" + output + "\": it is not a regular file.");
+}
+
 // The unfinished file of the running build and its journal, for the interrupt
 // handler, which may only read what was set up before it runs.
 std::atomic<const char *> unfinishedFile{nullptr};
@@ -71,9 +143,11 @@ extern "C" void removeUnfinishedAndEnd(int signal)
     ::raise(signal);
 }
 
-const int interrupts[] = {SIGINT, SIGTERM};
+// An interrupt from the keyboard, a request to end, and the end of the
+// terminal or of the remote session the build runs in.
+const int interrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Holds SIGINT and SIGTERM back while the unfinished file comes or goes, so
+// Holds the interrupts back while the unfinished file comes or goes, so
 // that an interrupt never falls between the file and its registration.
 class InterruptsHeld
 {
@@ -147,6 +221,8 @@ public:
         }
         ::close(fd);
         InterruptsHeld held;
+        // Checked again: the path may have changed while the file was built.
+        checkOutputIsRegularFileOrMissing(m_output);
         std::error_code ec;
         fs::rename(m_path, m_output, ec);
         if (ec)
@@ -517,9 +593,47 @@ private:
     std::vector<std::unique_ptr<Insert>> m_lists;
 };
 
+// Refuses a text nested deeper than the values are read, before it is
+// parsed. Brackets inside strings do not count.
+void checkJsonNesting(std::string_view text, const std::string &path)
+{
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        switch (text[i]) {
+        case '"':
+            // On to the quote that ends the string: the next one that is not
+            // escaped, that is, one after an even number of backslashes.
+            for (;;) {
+                i = text.find('"', i + 1);
+                if (i == std::string_view::npos)
+                    return;
+                std::size_t backslashes = 0;
+                while (text[i - 1 - backslashes] == '\\')
+                    ++backslashes;
+                if (backslashes % 2 == 0)
+                    break;
+            }
+            break;
+        case '[':
+        case '{':
+            if (++depth > maxNesting)
+                fail(path, tooDeep(lineAt(text, i)));
+            break;
+        case ']':
+        case '}':
+            if (depth > 0)
+                --depth;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 json readBundle(const std::string &path)
 {
     const std::string text = readWholeFile(path);
+    checkJsonNesting(text, path);
     try {
         return json::parse(text);
     } catch (const json::parse_error &e) {
@@ -608,29 +722,67 @@ bool isTechniqueNumber(std::string_view text)
     return true;
 }
 
-// The YAML library keeps one of the values of a key written twice in a map
-// and drops the other without a word; such a file is refused instead, at
-// whatever depth the map lies.
-void checkKeysOnce(const YAML::Node &node, const std::string &source)
+// The line of a node, counted from 1, for a message: " (line N)", or nothing
+// when the node has no place in the text.
+std::string lineOf(const YAML::Node &node)
 {
-    if (node.IsSequence()) {
-        for (const YAML::Node &item : node)
-            checkKeysOnce(item, source);
-        return;
-    }
-    if (!node.IsMap())
-        return;
-    std::unordered_set<std::string> keys;
-    for (const auto &entry : node) {
-        const YAML::Node &key = entry.first;
-        if (!keys.insert(yamlText(key).value_or("")).second) {
-            const int line = key.Mark().line;
-            fail(source, "the key " + quoted(key) + " occurs twice"
-                             + (line >= 0 ? " (line " + std::to_string(line + 1) + ")" : std::string()));
-        }
-        checkKeysOnce(entry.second, source);
-    }
+    const int line = node.Mark().line;
+    return line >= 0 ? " (line " + std::to_string(line + 1) + ")" : std::string();
 }
+
+// Walks every node of a technique file once, keys included, in the order of
+// the text, and refuses what the YAML library would read in part without a
+// word: a key written twice in a map (the library keeps one of its values),
+// a merge key "<<" (taken for a plain key, so the merged values are lost to
+// the reader) and an alias (one node in several places: read through its
+// aliases, a small file can stand for more values than any disk holds, or
+// for a list that holds itself). Nesting is bounded too.
+class NodeCheck
+{
+public:
+    explicit NodeCheck(const std::string &source)
+        : m_source(source)
+    {
+    }
+
+    // `key` is the key the node lies under, for a message; `depth` counts
+    // the lists and maps around the node.
+    void check(const YAML::Node &node, const std::string &key = std::string(), int depth = 0)
+    {
+        // An alias is the node of its anchor, met again. Such nodes share
+        // their data, the text of their tag with it: that text's address
+        // tells a node met before.
+        if (!m_met.insert(&node.Tag()).second)
+            fail(m_source, (key.empty() ? std::string("an alias") : "the key \"" + key + "\" holds an alias")
+                               + " of the node at line " + std::to_string(node.Mark().line + 1)
+                               + "; aliases are not read");
+        if (!node.IsSequence() && !node.IsMap())
+            return;
+        if (++depth > maxNesting)
+            fail(m_source, tooDeep(std::to_string(node.Mark().line + 1)));
+        if (node.IsSequence()) {
+            for (const YAML::Node &item : node)
+                check(item, key, depth);
+            return;
+        }
+        std::unordered_set<std::string> keys;
+        for (const auto &entry : node) {
+            const YAML::Node &name = entry.first;
+            check(name, key, depth);
+            // A plain "<<"; a quoted one ("!" for its tag) is a key like any other.
+            if (name.IsScalar() && name.Scalar() == "<<" && name.Tag() == "?")
+                fail(m_source, "the merge key \"<<\"" + lineOf(name) + " is not read");
+            const std::string text = yamlText(name).value_or("");
+            if (!keys.insert(text).second)
+                fail(m_source, "the key " + quoted(name) + " occurs twice" + lineOf(name));
+            check(entry.second, text, depth);
+        }
+    }
+
+private:
+    const std::string &m_source;
+    std::unordered_set<const void *> m_met;
+};
 
 class AtomicsWriter
 {
@@ -649,9 +801,19 @@ public:
     void write(const fs::path &file)
     {
         const std::string source = file.string();
+        const std::string text = readWholeFile(source);
+        // The YAML library takes bytes that are not UTF-8 as they stand.
+        if (const std::size_t bad = firstNonUtf8(text); bad != std::string::npos)
+            fail(source, "not UTF-8 text (line " + lineAt(text, bad) + ")");
         YAML::Node root;
         try {
-            root = YAML::LoadFile(source);
+            // Every document, so that a second one is seen and refused
+            // rather than left unread.
+            const std::vector<YAML::Node> documents = YAML::LoadAll(text);
+            if (documents.size() > 1)
+                fail(source, "holds a second YAML document" + lineOf(documents[1]) + "; only one is read");
+            if (!documents.empty())
+                root = documents.front();
         } catch (const YAML::Exception &e) {
             fail(source, std::string("not valid YAML: ") + e.what());
         }
@@ -670,7 +832,7 @@ private:
     {
         if (!isMap(doc))
             fail(source, "not an Atomic Red Team technique file (the text is not a YAML map)");
-        checkKeysOnce(doc, source);
+        NodeCheck(source).check(doc);
         const YAML::Node technique = doc["attack_technique"];
         if (isAbsent(technique))
             fail(source, "has no \"attack_technique\"");
@@ -694,6 +856,16 @@ private:
             const YAML::Node executor = test["executor"];
             if (!isMap(executor) || !hasText(executor["name"]))
                 fail(source, which + " (" + quoted(name) + ") has no \"executor\" with a \"name\"");
+            // Input arguments: a map from each name to a map of its details.
+            const YAML::Node arguments = test["input_arguments"];
+            if (isAbsent(arguments))
+                continue;
+            if (!arguments.IsMap())
+                fail(source, which + " (" + quoted(name) + "): \"input_arguments\" is not a YAML map");
+            for (const auto &argument : arguments)
+                if (!isAbsent(argument.second) && !argument.second.IsMap())
+                    fail(source, which + " (" + quoted(name) + "): the input argument " + quoted(argument.first)
+                                     + " is not a YAML map");
         }
     }
 
@@ -756,6 +928,7 @@ void removeUnfinishedOutputOnInterrupt()
 
 void build(const BuildOptions &options)
 {
+    checkOutputIsRegularFileOrMissing(options.outputPath);
     // Read and check the inputs before anything is written.
     const std::string schema = readWholeFile(options.schemaPath);
     const json bundle = readBundle(options.attackJson);

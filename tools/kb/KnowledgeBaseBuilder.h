@@ -13,11 +13,14 @@ struct BuildOptions
 };
 
 // Builds the knowledge base. Throws std::runtime_error with a message naming
-// the file at fault; no output file is left behind on failure.
+// the file at fault; no output file is left behind on failure. An output
+// path that is not a regular file (after following links) is refused and
+// left as it is.
 void build(const BuildOptions &options);
 
-// Makes SIGINT and SIGTERM (unless they are ignored) remove the unfinished
-// file of a running build before they end the process as they would have.
+// Makes SIGINT, SIGTERM and SIGHUP (unless they are ignored) remove the
+// unfinished file of a running build before they end the process as they
+// would have.
 void removeUnfinishedOutputOnInterrupt();
 
 } // namespace kb
