@@ -16,11 +16,21 @@ void writeWhole(const QString &path, const QByteArray &bytes)
     const auto fail = [&](const QString &reason) {
         throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2").arg(shown, reason).toStdString());
     };
+    // QFileInfo follows links and only looks (it never opens the path, which
+    // for a pipe could wait for ever), so a link to a pipe or a device counts
+    // as what it points at.
     if (info.isDir())
         fail(QStringLiteral("it is a folder."));
-    // The new file is renamed over the old one, which would replace even a
-    // file the user made read-only.
-    if (info.exists() && !info.isWritable())
+    // The new file is renamed over whatever the path names: a pipe or a
+    // device node would be replaced by a regular file.
+    if (info.exists() && !info.isFile())
+        fail(QStringLiteral("it is not a regular file."));
+    // Renaming would also replace a file the user made read-only. The
+    // super-user may write any file, so a file that grants write permission
+    // to no one counts as read-only too.
+    constexpr QFileDevice::Permissions anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup
+                                                  | QFileDevice::WriteOther;
+    if (info.exists() && (!info.isWritable() || !(info.permissions() & anyWrite)))
         fail(QStringLiteral("the file is read-only."));
 
     QSaveFile file(path);

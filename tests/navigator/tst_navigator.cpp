@@ -23,6 +23,10 @@
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using testsupport::Fixture;
 using testsupport::ScriptedPlatform;
 
@@ -258,6 +262,10 @@ private slots:
     void failingStatementAsksForNoPath();
     void writeFailureKeepsTheExistingFile_data();
     void writeFailureKeepsTheExistingFile();
+    void exportRefusesWhatIsNotARegularFile_data();
+    void exportRefusesWhatIsNotARegularFile();
+    void exportKeepsAProtectedFile_data();
+    void exportKeepsAProtectedFile();
     void closeButtonSitsCentredAndCloses();
     void tabOrder();
 };
@@ -869,6 +877,88 @@ void TestNavigator::writeFailureKeepsTheExistingFile()
     } else {
         QVERIFY(!QFile::exists(path));
     }
+}
+
+void TestNavigator::exportRefusesWhatIsNotARegularFile_data()
+{
+    QTest::addColumn<bool>("throughLink"); // the path chosen is a symbolic link to the pipe
+    QTest::newRow("named pipe") << false;
+    QTest::newRow("link to a named pipe") << true;
+}
+
+void TestNavigator::exportRefusesWhatIsNotARegularFile()
+{
+    QFETCH(bool, throughLink);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString pipe = folder.filePath("pipe.json");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const QString chosen = throughLink ? folder.filePath("link.json") : pipe;
+    if (throughLink)
+        QVERIFY(QFile::link(pipe, chosen));
+    // A reader that never waits keeps the pipe open: a writer would not block
+    // on it, and whatever it wrote could be seen.
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+    const QStringList entries = QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                                              | QDir::NoDotAndDotDot);
+
+    ScriptedPlatform platform;
+    Dialog d = openDialog(*m_plans, "emulation-plan--ALPHA", "Alpha");
+    platform.answerSave(chosen);
+    d.clickExport();
+
+    QCOMPARE(platform.saveDialogs.size(), 1);
+    QCOMPARE(platform.errors,
+             QStringList{QStringLiteral("Cannot write \"%1\": it is not a regular file.").arg(chosen)});
+    QVERIFY(d.form->isVisible());
+    struct stat status {};
+    QCOMPARE(::lstat(QFile::encodeName(pipe).constData(), &status), 0);
+    QVERIFY2(S_ISFIFO(status.st_mode), "the pipe was replaced");
+    if (throughLink)
+        QCOMPARE(QFileInfo(chosen).symLinkTarget(), pipe);
+    char byte = 0;
+    QVERIFY2(::read(reader, &byte, 1) <= 0, "the layer was written into the pipe");
+    // Nothing was added beside it (no temporary file).
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             entries);
+}
+
+void TestNavigator::exportKeepsAProtectedFile_data()
+{
+    QTest::addColumn<bool>("immutable"); // else: no write permission for anyone
+    QTest::newRow("immutable file") << true;
+    QTest::newRow("file without write permission") << false;
+}
+
+void TestNavigator::exportKeepsAProtectedFile()
+{
+    QFETCH(bool, immutable);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath("layer.json");
+    const QByteArray old = "an earlier layer\r\n";
+    writeFile(path, old);
+    QVERIFY(QFile::setPermissions(path, immutable ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                  : QFileDevice::ReadOwner | QFileDevice::ReadGroup
+                                                        | QFileDevice::ReadOther));
+    if (immutable && !testsupport::setImmutable(path, true))
+        QSKIP("this file system cannot make a file immutable");
+    const auto release = qScopeGuard([&] {
+        if (immutable)
+            testsupport::setImmutable(path, false);
+    });
+
+    ScriptedPlatform platform;
+    Dialog d = openDialog(*m_plans, "emulation-plan--ALPHA", "Alpha");
+    platform.answerSave(path);
+    d.clickExport();
+
+    QCOMPARE(platform.errors, QStringList{QStringLiteral("Cannot write \"%1\": the file is read-only.").arg(path)});
+    QVERIFY(d.form->isVisible());
+    QCOMPARE(readFile(path), old);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"layer.json"});
 }
 
 void TestNavigator::closeButtonSitsCentredAndCloses()

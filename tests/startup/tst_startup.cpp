@@ -13,13 +13,22 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::Fixture;
 using testsupport::ScriptedPlatform;
@@ -64,6 +73,53 @@ std::unique_ptr<QSettings> userSettings()
 #endif
 }
 
+// The per-user file's bytes as Qt's own settings read them, in a file of
+// their own (Qt keeps one view of each file per process).
+std::unique_ptr<QSettings> qtReading(const QByteArray &contents)
+{
+    static QTemporaryDir folder;
+    static int files = 0;
+    const QString path = folder.filePath(QStringLiteral("read-%1.conf").arg(++files));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+        qFatal("cannot write %s", qPrintable(path));
+    file.close();
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+// Puts `contents` in the place of the per-user file.
+bool writeSettingsFile(const QByteArray &contents)
+{
+    QFile file(userSettings()->fileName());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
+}
+
+// Starts the helper that writes `name` `writes` times from a process of its
+// own, and waits until it is ready to begin (on "go" on its input).
+bool startSettingsWriter(QProcess &process, const QString &name, int writes)
+{
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/settings-writer"),
+                  {QFileInfo(userSettings()->fileName()).absolutePath(), name, QString::number(writes)});
+    if (!process.waitForStarted())
+        return false;
+    while (!process.canReadLine()) {
+        if (!process.waitForReadyRead(10000))
+            return false;
+    }
+    return process.readLine() == "ready\n";
+}
+
+// A stored value as the settings store reads it: a number other than 0 is
+// true, and so is text holding one.
+bool readsTrue(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+        return value.toLongLong() != 0;
+    bool number = false;
+    const int read = value.toString().trimmed().toInt(&number);
+    return number && read != 0;
+}
+
 } // namespace
 
 class TestStartup : public QObject
@@ -92,6 +148,12 @@ private slots:
     void settingsReadAfresh();
     void settingWriteKeepsTheRestOfTheFile_data();
     void settingWriteKeepsTheRestOfTheFile();
+    void settingWriteRefusedWhereItWouldNotReadBack_data();
+    void settingWriteRefusedWhereItWouldNotReadBack();
+    void settingsFileThatIsNotARegularFile();
+    void settingsWrittenByTwoProcessesAtOnce();
+    void settingWriteWaitsForTheLockOfQtSettings();
+    void settingWriteMakesTheMissingFolder();
 
 private:
     // The grouping box's text as the platform gives it, before any start-up
@@ -406,39 +468,238 @@ void TestStartup::settingsReadAfresh()
 
 void TestStartup::settingWriteKeepsTheRestOfTheFile_data()
 {
+    // The file as found, what DontPromptTestCopy reads in it, and the file
+    // after that setting was written with the other value.
     QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<QByteArray>("after"); // DontPromptTestCopy set to true
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<QByteArray>("after");
     QTest::newRow("another section only")
-        << QByteArray("[Other]\nkey=v\n") << QByteArray("[Other]\nkey=v\n\n[Korvane]\nDontPromptTestCopy=1\n");
+        << QByteArray("[Other]\nkey=v\n") << false << QByteArray("[Other]\nkey=v\n\n[Korvane]\nDontPromptTestCopy=1\n");
     QTest::newRow("replaced where it stands")
-        << QByteArray("; kept\n[Korvane]\nDontPromptTestCopy=0\nDontPromptPlanCopy=1\n[Other]\nkey=v\n")
+        << QByteArray("; kept\n[Korvane]\nDontPromptTestCopy=0\nDontPromptPlanCopy=1\n[Other]\nkey=v\n") << false
         << QByteArray("; kept\n[Korvane]\nDontPromptTestCopy=1\nDontPromptPlanCopy=1\n[Other]\nkey=v\n");
     QTest::newRow("added to its section")
-        << QByteArray("[Korvane]\nDontPromptPlanCopy=1\n\n[Other]\nDontPromptTestCopy=0\n")
+        << QByteArray("[Korvane]\nDontPromptPlanCopy=1\n\n[Other]\nDontPromptTestCopy=0\n") << false
         << QByteArray("[Korvane]\nDontPromptPlanCopy=1\nDontPromptTestCopy=1\n\n[Other]\nDontPromptTestCopy=0\n");
-    QTest::newRow("repeated") << QByteArray("[Korvane]\nDontPromptTestCopy=0\nDontPromptTestCopy = 0\n")
+    QTest::newRow("repeated") << QByteArray("[Korvane]\nDontPromptTestCopy=0\nDontPromptTestCopy = 0\n") << false
                               << QByteArray("[Korvane]\nDontPromptTestCopy=1\n");
     QTest::newRow("no line break at the end")
-        << QByteArray("[Korvane]\nDontPromptPlanCopy=1") << QByteArray("[Korvane]\nDontPromptPlanCopy=1\nDontPromptTestCopy=1\n");
+        << QByteArray("[Korvane]\nDontPromptPlanCopy=1") << false
+        << QByteArray("[Korvane]\nDontPromptPlanCopy=1\nDontPromptTestCopy=1\n");
+
+    // What else Qt's reader takes for the same section and name.
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[Korvane]\nDontPromptTestCopy=1\n") << true
+                                     << QByteArray("\xEF\xBB\xBF[Korvane]\nDontPromptTestCopy=0\n");
+    QTest::newRow("quoted value") << QByteArray("[Korvane]\nDontPromptTestCopy=\"1\"\n") << true
+                                  << QByteArray("[Korvane]\nDontPromptTestCopy=0\n");
+    QTest::newRow("blanks in the section header")
+        << QByteArray("[ Korvane ]\nDontPromptPlanCopy=1\n") << false
+        << QByteArray("[ Korvane ]\nDontPromptPlanCopy=1\nDontPromptTestCopy=1\n");
+    QTest::newRow("comment after the section header")
+        << QByteArray("[Korvane] ; set by hand\nDontPromptTestCopy=1\n") << true
+        << QByteArray("[Korvane] ; set by hand\nDontPromptTestCopy=0\n");
+    QTest::newRow("comment after the value") << QByteArray("[Korvane]\nDontPromptTestCopy=1 ; by hand\n") << true
+                                             << QByteArray("[Korvane]\nDontPromptTestCopy=0 ; by hand\n");
+    QTest::newRow("indented") << QByteArray("  [Korvane]\n\tDontPromptTestCopy = 1\n") << true
+                              << QByteArray("  [Korvane]\n\tDontPromptTestCopy=0\n");
+    QTest::newRow("lines ended by CR") << QByteArray("[Korvane]\rDontPromptTestCopy=1\r") << true
+                                       << QByteArray("[Korvane]\rDontPromptTestCopy=0\r");
+    QTest::newRow("lines ended by CR LF")
+        << QByteArray("[Korvane]\r\nDontPromptPlanCopy=1\r\n") << false
+        << QByteArray("[Korvane]\r\nDontPromptPlanCopy=1\r\nDontPromptTestCopy=1\r\n");
+    QTest::newRow("escaped name") << QByteArray("[Korvane]\nDontPromptTestCop%79=1\n") << true
+                                  << QByteArray("[Korvane]\nDontPromptTestCopy=0\n");
+    QTest::newRow("escaped section name") << QByteArray("[Korvan%65]\nDontPromptTestCopy=1\n") << true
+                                          << QByteArray("[Korvan%65]\nDontPromptTestCopy=0\n");
+    QTest::newRow("escaped value") << QByteArray("[Korvane]\nDontPromptTestCopy=\\x31\n") << true
+                                   << QByteArray("[Korvane]\nDontPromptTestCopy=0\n");
+    QTest::newRow("value continued on the next line")
+        << QByteArray("[Korvane]\nDontPromptTestCopy=\\\n1\nDontPromptPlanCopy=1\n") << true
+        << QByteArray("[Korvane]\nDontPromptTestCopy=0\nDontPromptPlanCopy=1\n");
+    QTest::newRow("byte array") << QByteArray("[Korvane]\nDontPromptTestCopy=@ByteArray(1)\n") << true
+                                << QByteArray("[Korvane]\nDontPromptTestCopy=0\n");
+    QTest::newRow("header not closed") << QByteArray("[Korvane\nDontPromptTestCopy=1\n") << true
+                                       << QByteArray("[Korvane\nDontPromptTestCopy=0\n");
+    QTest::newRow("the later section counts")
+        << QByteArray("[Korvane]\nDontPromptTestCopy=0\n[Other]\na=b\n[Korvane]\nDontPromptTestCopy=1\n") << true
+        << QByteArray("[Korvane]\nDontPromptTestCopy=0\n[Other]\na=b\n[Korvane]\n");
+
+    // And what it does not take.
+    QTest::newRow("list of values") << QByteArray("[Korvane]\nDontPromptTestCopy=1, 1\n") << false
+                                    << QByteArray("[Korvane]\nDontPromptTestCopy=1\n");
+    QTest::newRow("hash starts no comment") << QByteArray("[Korvane]\nDontPromptTestCopy=1 # by hand\n") << false
+                                            << QByteArray("[Korvane]\nDontPromptTestCopy=1\n");
+    QTest::newRow("commented out") << QByteArray("[Korvane]\n;DontPromptTestCopy=1\n") << false
+                                   << QByteArray("[Korvane]\n;DontPromptTestCopy=1\nDontPromptTestCopy=1\n");
+    QTest::newRow("section name in another case")
+        << QByteArray("[korvane]\nDontPromptTestCopy=1\n") << false
+        << QByteArray("[korvane]\nDontPromptTestCopy=1\n\n[Korvane]\nDontPromptTestCopy=1\n");
+    QTest::newRow("name inside a quoted value")
+        << QByteArray("[Korvane]\nNote=\"a\nDontPromptTestCopy=1\"\n") << false
+        << QByteArray("[Korvane]\nNote=\"a\nDontPromptTestCopy=1\"\nDontPromptTestCopy=1\n");
 }
 
 void TestStartup::settingWriteKeepsTheRestOfTheFile()
 {
     QFETCH(QByteArray, before);
+    QFETCH(bool, reads);
     QFETCH(QByteArray, after);
     const QString path = userSettings()->fileName();
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(before);
-    }
+    QVERIFY(writeSettingsFile(before));
+    const QString testCopy = QStringLiteral("Korvane/DontPromptTestCopy");
+    const QString planCopy = QStringLiteral("Korvane/DontPromptPlanCopy");
+    TSharedResourcesModule settings;
+    QCOMPARE(settings.DontPromptTestCopy(), reads);
+    // Qt's own reader agrees.
+    QCOMPARE(readsTrue(qtReading(before)->value(testCopy)), reads);
+    const bool planCopyReads = settings.DontPromptPlanCopy();
+    QCOMPARE(readsTrue(qtReading(before)->value(planCopy)), planCopyReads);
+
+    settings.setDontPromptTestCopy(!reads);
+    QCOMPARE(testsupport::contentsOf(path), after);
+    QCOMPARE(settings.DontPromptTestCopy(), !reads);
+    QCOMPARE(settings.DontPromptPlanCopy(), planCopyReads);
+    const auto qt = qtReading(after);
+    QCOMPARE(readsTrue(qt->value(testCopy)), !reads);
+    QCOMPARE(readsTrue(qt->value(planCopy)), planCopyReads);
+}
+
+void TestStartup::settingWriteRefusedWhereItWouldNotReadBack_data()
+{
+    // Files whose last line stays open: Qt's reader would take an entry added
+    // after it into that line.
+    QTest::addColumn<QByteArray>("before");
+    QTest::newRow("quote never closed") << QByteArray("[Korvane]\nNote=\"open\n");
+    QTest::newRow("backslash at the end") << QByteArray("[Korvane]\nDontPromptPlanCopy=1\\");
+}
+
+void TestStartup::settingWriteRefusedWhereItWouldNotReadBack()
+{
+    QFETCH(QByteArray, before);
+    const QString path = userSettings()->fileName();
+    QVERIFY(writeSettingsFile(before));
     TSharedResourcesModule settings;
     const bool planCopy = settings.DontPromptPlanCopy();
-    settings.setDontPromptTestCopy(true);
-    QCOMPARE(testsupport::contentsOf(path), after);
-    QVERIFY(settings.DontPromptTestCopy());
+    try {
+        settings.setDontPromptTestCopy(true);
+        QFAIL("the write went through");
+    } catch (const std::runtime_error &e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QStringLiteral("Cannot write \"%1\": the setting DontPromptTestCopy would not read back from it as "
+                                "written.")
+                     .arg(path));
+    }
+    QCOMPARE(testsupport::contentsOf(path), before);
+    QVERIFY(!settings.DontPromptTestCopy());
     QCOMPARE(settings.DontPromptPlanCopy(), planCopy);
+}
+
+void TestStartup::settingsFileThatIsNotARegularFile()
+{
+    // A named pipe in the place of the file: opening it would wait for a
+    // writer for ever.
+    const QString path = userSettings()->fileName();
+    const QByteArray pipe = QFile::encodeName(path);
+    QCOMPARE(::mkfifo(pipe.constData(), 0644), 0);
+    // Should an open wait all the same, a writer that comes and goes every
+    // two seconds ends the wait, and the case fails instead of hanging.
+    std::atomic<bool> done = false;
+    std::atomic<int> waits = 0;
+    std::thread freeing([&] {
+        while (!done) {
+            for (int i = 0; i < 40 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const int writer = done ? -1 : ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                ++waits;
+                ::close(writer);
+            }
+        }
+    });
+    // The pipe goes before anything else looks: Qt's own settings open it.
+    const auto removePipe = qScopeGuard([&] {
+        done = true;
+        freeing.join();
+        QFile::remove(path);
+    });
+
+    TSharedResourcesModule settings;
+    QVERIFY(!settings.DontPromptTestCopy());
+    QString refusal;
+    try {
+        settings.setDontPromptTestCopy(true);
+    } catch (const std::runtime_error &e) {
+        refusal = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(waits.load(), 0);
+    QCOMPARE(refusal, QStringLiteral("Cannot write \"%1\": it is not a regular file.").arg(path));
+    struct stat status {};
+    QCOMPARE(::lstat(pipe.constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+}
+
+void TestStartup::settingsWrittenByTwoProcessesAtOnce()
+{
+    QProcess first, second;
+    QVERIFY(startSettingsWriter(first, QStringLiteral("DontPromptPlanCopy"), 60));
+    QVERIFY(startSettingsWriter(second, QStringLiteral("DontPromptTestCopy"), 60));
+    // Both start writing at the same moment.
+    first.write("go\n");
+    second.write("go\n");
+    QVERIFY(first.waitForBytesWritten());
+    QVERIFY(second.waitForBytesWritten());
+    for (QProcess *process : {&first, &second}) {
+        QVERIFY(process->waitForFinished(60000));
+        const QString said = QString::fromLocal8Bit(process->readAllStandardOutput() + process->readAllStandardError());
+        QVERIFY2(process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0, qPrintable(said));
+    }
+    TSharedResourcesModule settings;
+    QVERIFY(settings.DontPromptPlanCopy());
+    QVERIFY(settings.DontPromptTestCopy());
+    const auto qt = qtReading(testsupport::contentsOf(userSettings()->fileName()));
+    QCOMPARE(qt->value(QStringLiteral("Korvane/DontPromptPlanCopy")).toString(), QStringLiteral("1"));
+    QCOMPARE(qt->value(QStringLiteral("Korvane/DontPromptTestCopy")).toString(), QStringLiteral("1"));
+}
+
+void TestStartup::settingWriteWaitsForTheLockOfQtSettings()
+{
+    // Qt's settings hold this lock while they write the file.
+    const QString path = userSettings()->fileName();
+    QLockFile qtLock(path + QStringLiteral(".lock"));
+    QVERIFY(qtLock.lock());
+
+    QProcess writer;
+    QVERIFY(startSettingsWriter(writer, QStringLiteral("DontPromptTestCopy"), 1));
+    writer.write("go\n");
+    QVERIFY(writer.waitForBytesWritten());
+    // While the lock is held the write waits.
+    QVERIFY(!writer.waitForFinished(500));
+    QVERIFY(!QFileInfo::exists(path));
+
+    qtLock.unlock();
+    QVERIFY(writer.waitForFinished(10000));
+    QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0,
+             writer.readAllStandardOutput() + writer.readAllStandardError());
+    QVERIFY(TSharedResourcesModule().DontPromptTestCopy());
+}
+
+void TestStartup::settingWriteMakesTheMissingFolder()
+{
+    // A fresh account: the folder of the per-user settings is not there yet.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString folder = home.filePath(QStringLiteral("config/fresh"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    const auto restore = qScopeGuard([] { testsupport::useOwnSettingsFolder(); });
+    const QString path = userSettings()->fileName();
+    QVERIFY(path.startsWith(folder + QLatin1Char('/')));
+    QVERIFY(!QFileInfo::exists(folder));
+
+    TSharedResourcesModule settings;
+    QVERIFY(!settings.DontPromptPlanCopy());
+    QVERIFY_THROWS_NO_EXCEPTION(settings.setDontPromptPlanCopy(true));
+    QVERIFY(settings.DontPromptPlanCopy());
+    QCOMPARE(testsupport::contentsOf(path), QByteArray("[Korvane]\nDontPromptPlanCopy=1\n"));
 }
 
 QTEST_MAIN(TestStartup)
