@@ -151,8 +151,8 @@ void TMainForm::RzLabelCopyPlanClick()
 
     const QString newPlanId = store::NewRecordId(QString::fromLatin1(store::PlanIdPrefix));
     if (!CopyPlanRows(newPlanId)) {
-        platform::Prompts::showMessage(this, QStringLiteral("The plan \"") + FEmulationPlanName
-                                                 + QStringLiteral("\" is no longer in the database; nothing was copied."));
+        platform::Prompts::showMessage(
+            this, TNewPlanForm::PlanGoneMessage(FEmulationPlanName, QStringLiteral("nothing was copied")));
         return;
     }
 
@@ -168,9 +168,17 @@ void TMainForm::RzLabelCopyPlanClick()
     auto editor = std::make_unique<TNewPlanForm>(this);
     editor->FConnectionObj = &FDConnection;
     editor->Setup(false, newPlanId);
+    // Another process may delete the copy before or while the editor shows
+    // it; the source plan then stays shown, as after Cancel in the prompt.
+    if (editor->FPlanGone) {
+        platform::Prompts::showMessage(this, TNewPlanForm::PlanGoneMessage(QStringLiteral("Copy of ") + FEmulationPlanName));
+        return;
+    }
     platform::execModal(*editor);
-    // Whether updated or not, the copy becomes the loaded plan.
-    RebuildPlanDiagram(newPlanId);
+    // Whether updated or not, the copy becomes the loaded plan, unless an
+    // Update found it gone (and said so).
+    if (!editor->FPlanGone)
+        RebuildPlanDiagram(newPlanId);
 }
 
 bool TMainForm::CopyPlanRows(const QString &NewPlanID)
