@@ -105,15 +105,21 @@ void TMainForm::RzLabelLoadExistingPlanClick()
 
     if (platform::execModal(*dialog) != QDialog::Accepted)
         return;
+    const QString planId = dialog->FSelectedPlan;
     try {
-        RebuildPlanDiagram(dialog->FSelectedPlan);
+        RebuildPlanDiagram(planId);
     } catch (...) {
         // The build may have replaced part of the former plan's diagram and
-        // row with part of the chosen plan's (which another process may have
-        // deleted meanwhile): no plan is shown rather than a mix of the two
-        // that the plan commands and the exports would act on.
+        // row with part of the chosen plan's: no plan is shown rather than a
+        // mix of the two that the plan commands and the exports would act on.
         UnloadPlan();
-        throw;
+        // A plan that another process deleted since the dialog listed it
+        // leaves no row to build from (its colour reads as empty text, which
+        // no conversion accepts): it is named, not reported as that failure.
+        if (PlanRowExists(planId))
+            throw;
+        platform::Prompts::showMessage(this, TNewPlanForm::PlanGoneMessage(dialog->FSelectedPlanName));
+        return;
     }
     FPlanLoaded = true;
     SetPlanCommandStates(PlanCommand::Load);
@@ -188,13 +194,8 @@ bool TMainForm::CopyPlanRows(const QString &NewPlanID)
 
     // The values below are the window's copy of the plan's row; another
     // process may have deleted the plan since it was loaded.
-    {
-        store::ClosingQuery closing(FDQueryGetPlanDetails);
-        FDQueryGetPlanDetails.bind(QStringLiteral("ID"), FEmulationPlanID);
-        FDQueryGetPlanDetails.open();
-        if (FDQueryGetPlanDetails.rowCount() == 0)
-            return false;
-    }
+    if (!PlanRowExists(FEmulationPlanID))
+        return false;
 
     FDQueryInsertNewPlan.bind(QStringLiteral("fk_bundle_id"), FEmulationPlanBundle);
     FDQueryInsertNewPlan.bind(QStringLiteral("id"), NewPlanID);
@@ -220,6 +221,14 @@ bool TMainForm::CopyPlanRows(const QString &NewPlanID)
     }
     transaction.commit();
     return true;
+}
+
+bool TMainForm::PlanRowExists(const QString &PlanID)
+{
+    store::ClosingQuery closing(FDQueryGetPlanDetails);
+    FDQueryGetPlanDetails.bind(QStringLiteral("ID"), PlanID);
+    FDQueryGetPlanDetails.open();
+    return FDQueryGetPlanDetails.rowCount() > 0;
 }
 
 void TMainForm::RzLabelDeletePlanClick()

@@ -1792,17 +1792,22 @@ void TestPlans::failedLoadLeavesControlsOff_data()
     // (%1 the chosen plan, %2 one of its tests), as another process may do.
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("loadedBefore"); // Red is loaded first, and Green is chosen
+    QTest::addColumn<QString>("message");   // shown in place of the error box
     for (const bool loadedBefore : {false, true}) {
         const QString after = loadedBefore ? QStringLiteral(", after a load") : QString();
         QTest::newRow(qPrintable(QStringLiteral("plan colour unreadable") + after))
-            << QStringLiteral("UPDATE emulation_plan SET marked_color = '#GGGGGG' WHERE id IS '%1';") << loadedBefore;
+            << QStringLiteral("UPDATE emulation_plan SET marked_color = '#GGGGGG' WHERE id IS '%1';") << loadedBefore
+            << QString();
         QTest::newRow(qPrintable(QStringLiteral("test colour unreadable") + after))
-            << QStringLiteral("UPDATE testing_guideline SET marked_color = '' WHERE id IS '%2';") << loadedBefore;
+            << QStringLiteral("UPDATE testing_guideline SET marked_color = '' WHERE id IS '%2';") << loadedBefore
+            << QString();
         QTest::newRow(qPrintable(QStringLiteral("tags table missing") + after))
-            << QStringLiteral("DROP TABLE testing_guideline_tags;") << loadedBefore;
+            << QStringLiteral("DROP TABLE testing_guideline_tags;") << loadedBefore << QString();
         // Its tests stay behind, belonging to no plan.
         QTest::newRow(qPrintable(QStringLiteral("plan deleted by another process") + after))
-            << QStringLiteral("DELETE FROM emulation_plan WHERE id IS '%1';") << loadedBefore;
+            << QStringLiteral("DELETE FROM emulation_plan WHERE id IS '%1';") << loadedBefore
+            << QStringLiteral("The plan \"%1\" is no longer in the database.")
+                   .arg(loadedBefore ? QStringLiteral("Green") : QStringLiteral("Red"));
     }
 }
 
@@ -1810,6 +1815,7 @@ void TestPlans::failedLoadLeavesControlsOff()
 {
     QFETCH(QString, fault);
     QFETCH(bool, loadedBefore);
+    QFETCH(QString, message);
     openStore();
     TMainForm &w = mainWindow();
     if (loadedBefore) {
@@ -1824,16 +1830,17 @@ void TestPlans::failedLoadLeavesControlsOff()
     });
 
     QCOMPARE(m_platform->modalDialogs, QStringList{QStringLiteral("TPlansForm")});
-    QCOMPARE(m_platform->errors.size(), 1);
+    if (message.isEmpty()) {
+        QCOMPARE(m_platform->errors.size(), 1);
+    } else {
+        // A vanished plan is named, not reported as a failed conversion.
+        QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+        QCOMPARE(m_platform->messages, QStringList{message});
+    }
     // No plan is shown, neither the former plan's tests nor part of the
     // chosen one, and none counts as loaded.
-    QCOMPARE(gridNames(w), QStringList());
-    QVERIFY(emptyGridTextShown(w));
-    QVERIFY(!MainFormTestAccess::planLoaded(w));
+    checkNoPlanShown();
     checkStates(false, false, false);
-    QCOMPARE(diagram(w)->count(), 0);
-    for (const QString &field : MainFormTestAccess::planRow(w))
-        QVERIFY(field.isEmpty());
 
     // Nothing acts on what the failed load left: the controls are off, and
     // Copy Plan, reached all the same, writes nothing.
