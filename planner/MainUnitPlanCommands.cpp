@@ -177,7 +177,8 @@ void TMainForm::RzLabelCopyPlanClick()
     // Another process may delete the copy before or while the editor shows
     // it; the source plan then stays shown, as after Cancel in the prompt.
     if (editor->FPlanGone) {
-        platform::Prompts::showMessage(this, TNewPlanForm::PlanGoneMessage(QStringLiteral("Copy of ") + FEmulationPlanName));
+        platform::Prompts::showMessage(this,
+                                       TNewPlanForm::PlanGoneMessage(QStringLiteral("Copy of ") + FEmulationPlanName));
         return;
     }
     platform::execModal(*editor);
