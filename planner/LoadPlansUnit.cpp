@@ -48,6 +48,7 @@ void TPlansForm::Setup()
     if (ui->RzListBoxPlans->count() > 0) {
         ui->RzListBoxPlans->setCurrentRow(0);
         FSelectedPlan = FPlansUniverse.first();
+        FSelectedPlanName = ui->RzListBoxPlans->item(0)->text();
     }
     connect(ui->RzComboBoxProviders, &QComboBox::activated, this,
             [this] { platform::guarded(this, [this] { RzComboBoxProvidersChange(); }); });
@@ -86,8 +87,10 @@ void TPlansForm::RzListBoxPlansClick()
     if (selected.isEmpty())
         return;
     const int row = ui->RzListBoxPlans->row(selected.first());
-    if (row >= 0 && row < FPlansUniverse.size())
+    if (row >= 0 && row < FPlansUniverse.size()) {
         FSelectedPlan = FPlansUniverse[row];
+        FSelectedPlanName = selected.first()->text();
+    }
 }
 
 void TPlansForm::PanelBottomAlignPosition(QWidget *control, int &newLeft, int &newTop, int &, int &,

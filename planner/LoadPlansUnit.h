@@ -33,6 +33,9 @@ public:
 
     // Result: the id of the chosen plan; empty until a plan is selected.
     QString FSelectedPlan;
+    // Result: the chosen plan's name as listed, to name it when another
+    // process has deleted it meanwhile.
+    QString FSelectedPlanName;
     // The main window's connection; borrowed.
     store::Connection *FConnectionObj = nullptr;
 

@@ -153,6 +153,9 @@ private:
     // Shows the copy prompt with the given text; true for OK. Each click on
     // its check box stores the "don't prompt" setting of that kind at once.
     bool ShowCopyPrompt(CopyKind kind, const QString &text);
+    // Whether the plan's row is in the database (another process may have
+    // deleted it).
+    bool PlanRowExists(const QString &PlanID);
     // Writes the copy of the loaded plan as plan NewPlanID, from the window's
     // copy of its row, with the copies of its tests, in one transaction; false
     // (and nothing written) when the plan's row is gone.

@@ -104,7 +104,19 @@ void TMainForm::PlanDiagramDblClick()
         auto dialog = std::make_unique<TNewPlanForm>(this);
         dialog->FConnectionObj = &FDConnection;
         dialog->Setup(false, id);
-        if (platform::execModal(*dialog) == QDialog::Accepted)
+        if (dialog->FPlanGone) {
+            // Another process deleted the plan: no longer shown, as after a
+            // load that found it gone.
+            const QString name = FEmulationPlanName;
+            UnloadPlan();
+            platform::Prompts::showMessage(this, TNewPlanForm::PlanGoneMessage(name));
+            return;
+        }
+        const int result = platform::execModal(*dialog);
+        // An Update that found the plan gone has said so.
+        if (dialog->FPlanGone)
+            UnloadPlan();
+        else if (result == QDialog::Accepted)
             RebuildPlanDiagram(id);
     } else if (hasPrefix(id, store::TestIdPrefix)) {
         QString name;

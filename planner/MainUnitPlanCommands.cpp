@@ -105,15 +105,21 @@ void TMainForm::RzLabelLoadExistingPlanClick()
 
     if (platform::execModal(*dialog) != QDialog::Accepted)
         return;
+    const QString planId = dialog->FSelectedPlan;
     try {
-        RebuildPlanDiagram(dialog->FSelectedPlan);
+        RebuildPlanDiagram(planId);
     } catch (...) {
         // The build may have replaced part of the former plan's diagram and
-        // row with part of the chosen plan's (which another process may have
-        // deleted meanwhile): no plan is shown rather than a mix of the two
-        // that the plan commands and the exports would act on.
+        // row with part of the chosen plan's: no plan is shown rather than a
+        // mix of the two that the plan commands and the exports would act on.
         UnloadPlan();
-        throw;
+        // A plan that another process deleted since the dialog listed it
+        // leaves no row to build from (its colour reads as empty text, which
+        // no conversion accepts): it is named, not reported as that failure.
+        if (PlanRowExists(planId))
+            throw;
+        platform::Prompts::showMessage(this, TNewPlanForm::PlanGoneMessage(dialog->FSelectedPlanName));
+        return;
     }
     FPlanLoaded = true;
     SetPlanCommandStates(PlanCommand::Load);
@@ -151,8 +157,8 @@ void TMainForm::RzLabelCopyPlanClick()
 
     const QString newPlanId = store::NewRecordId(QString::fromLatin1(store::PlanIdPrefix));
     if (!CopyPlanRows(newPlanId)) {
-        platform::Prompts::showMessage(this, QStringLiteral("The plan \"") + FEmulationPlanName
-                                                 + QStringLiteral("\" is no longer in the database; nothing was copied."));
+        platform::Prompts::showMessage(
+            this, TNewPlanForm::PlanGoneMessage(FEmulationPlanName, QStringLiteral("nothing was copied")));
         return;
     }
 
@@ -168,9 +174,18 @@ void TMainForm::RzLabelCopyPlanClick()
     auto editor = std::make_unique<TNewPlanForm>(this);
     editor->FConnectionObj = &FDConnection;
     editor->Setup(false, newPlanId);
+    // Another process may delete the copy before or while the editor shows
+    // it; the source plan then stays shown, as after Cancel in the prompt.
+    if (editor->FPlanGone) {
+        platform::Prompts::showMessage(this,
+                                       TNewPlanForm::PlanGoneMessage(QStringLiteral("Copy of ") + FEmulationPlanName));
+        return;
+    }
     platform::execModal(*editor);
-    // Whether updated or not, the copy becomes the loaded plan.
-    RebuildPlanDiagram(newPlanId);
+    // Whether updated or not, the copy becomes the loaded plan, unless an
+    // Update found it gone (and said so).
+    if (!editor->FPlanGone)
+        RebuildPlanDiagram(newPlanId);
 }
 
 bool TMainForm::CopyPlanRows(const QString &NewPlanID)
@@ -180,13 +195,8 @@ bool TMainForm::CopyPlanRows(const QString &NewPlanID)
 
     // The values below are the window's copy of the plan's row; another
     // process may have deleted the plan since it was loaded.
-    {
-        store::ClosingQuery closing(FDQueryGetPlanDetails);
-        FDQueryGetPlanDetails.bind(QStringLiteral("ID"), FEmulationPlanID);
-        FDQueryGetPlanDetails.open();
-        if (FDQueryGetPlanDetails.rowCount() == 0)
-            return false;
-    }
+    if (!PlanRowExists(FEmulationPlanID))
+        return false;
 
     FDQueryInsertNewPlan.bind(QStringLiteral("fk_bundle_id"), FEmulationPlanBundle);
     FDQueryInsertNewPlan.bind(QStringLiteral("id"), NewPlanID);
@@ -212,6 +222,14 @@ bool TMainForm::CopyPlanRows(const QString &NewPlanID)
     }
     transaction.commit();
     return true;
+}
+
+bool TMainForm::PlanRowExists(const QString &PlanID)
+{
+    store::ClosingQuery closing(FDQueryGetPlanDetails);
+    FDQueryGetPlanDetails.bind(QStringLiteral("ID"), PlanID);
+    FDQueryGetPlanDetails.open();
+    return FDQueryGetPlanDetails.rowCount() > 0;
 }
 
 void TMainForm::RzLabelDeletePlanClick()

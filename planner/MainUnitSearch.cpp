@@ -130,6 +130,11 @@ void TMainForm::cxGridDBTableViewSearchRefPropertiesStartClick(int ARecord)
         if (QWidget *buttons = dialog->findChild<QWidget *>(QStringLiteral("PanelActionButtons")))
             buttons->hide();
         dialog->Setup(false, objectId);
+        if (dialog->FPlanGone) {
+            // Another process deleted the plan since the search found it.
+            platform::Prompts::showMessage(this, QStringLiteral("The plan is no longer in the database."));
+            return;
+        }
         dialog->setWindowTitle(dialog->windowTitle() + QStringLiteral(" <READ ONLY>"));
         platform::execModal(*dialog);
     } else if ((source == QLatin1String("Test") || source == QLatin1String("Tag"))

@@ -12,6 +12,8 @@
 #include <QPalette>
 #include <QTime>
 
+#include <optional>
+
 namespace {
 
 const QString AddNewReference = QStringLiteral("--add new reference--");
@@ -97,6 +99,12 @@ void TNewPlanForm::Setup(bool IsNew, const QString &EmulationPlanID)
     FEmulationPlanID = EmulationPlanID;
     FDQueryGetEmulationPlan.bind(QStringLiteral("ID"), FEmulationPlanID);
     FDQueryGetEmulationPlan.open();
+    if (FDQueryGetEmulationPlan.rowCount() == 0) {
+        // Another process deleted the plan: there is nothing to show or edit.
+        FDQueryGetEmulationPlan.close();
+        FPlanGone = true;
+        return;
+    }
     FCreationDate = FDQueryGetEmulationPlan.field(QStringLiteral("created"));
     FEmulationPlanName = FDQueryGetEmulationPlan.field(QStringLiteral("name"));
     ui->RzEditName->setText(FEmulationPlanName);
@@ -121,6 +129,21 @@ void TNewPlanForm::Setup(bool IsNew, const QString &EmulationPlanID)
     const QString markedColor = FDQueryGetEmulationPlan.field(QStringLiteral("marked_color"));
     FDQueryGetEmulationPlan.close();
     ui->scColorButton->setColor(store::toQColor(store::HexToColor(markedColor)));
+}
+
+QString TNewPlanForm::PlanGoneMessage(const QString &PlanName, const QString &NotDone)
+{
+    return QStringLiteral("The plan \"") + PlanName + QStringLiteral("\" is no longer in the database")
+           + (NotDone.isEmpty() ? QStringLiteral(".") : QStringLiteral("; ") + NotDone + QLatin1Char('.'));
+}
+
+bool TNewPlanForm::PlanRowExists()
+{
+    FDQueryGetEmulationPlan.bind(QStringLiteral("ID"), FEmulationPlanID);
+    FDQueryGetEmulationPlan.open();
+    const bool exists = FDQueryGetEmulationPlan.rowCount() > 0;
+    FDQueryGetEmulationPlan.close();
+    return exists;
 }
 
 QDateTime TNewPlanForm::TimestampToDateTime(const QString &timestamp)
@@ -231,7 +254,18 @@ void TNewPlanForm::FormCloseQuery(int result, bool &CanClose)
 
     // The identity, the removal of the old row and the new row are stored
     // whole or not at all: a failure part-way leaves the plan as it was.
-    store::Transaction transaction(*FConnectionObj);
+    std::optional<store::Transaction> transaction(std::in_place, *FConnectionObj);
+    // Another process may have deleted the plan since the dialog read it: the
+    // edit then writes nothing, rather than bring the plan back.
+    if (!FIsNew && !PlanRowExists()) {
+        // Ended before the message shows, so that no lock is held meanwhile.
+        transaction.reset();
+        FPlanGone = true;
+        // The dialog stays open, so that what was typed can still be read.
+        CanClose = false;
+        platform::Prompts::showMessage(this, PlanGoneMessage(FEmulationPlanName, QStringLiteral("nothing was saved")));
+        return;
+    }
     if (addNewReference) {
         creator = store::NewRecordId(QString::fromLatin1(store::IdentityIdPrefix));
         FDQueryInsertNewProvider.bind(QStringLiteral("fk_bundle_id"), BundleId);
@@ -260,7 +294,7 @@ void TNewPlanForm::FormCloseQuery(int result, bool &CanClose)
     FDQueryInsertNewPlan.bind(QStringLiteral("marked_color"),
                               store::ColorToHex(store::fromQColor(ui->scColorButton->color())));
     FDQueryInsertNewPlan.execSQL();
-    transaction.commit();
+    transaction->commit();
 
     FEmulationPlanID = planId;
     FEmulationPlanName = title;

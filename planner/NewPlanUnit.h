@@ -30,8 +30,15 @@ public:
     ~TNewPlanForm() override;
 
     // IsNew: create a plan (EmulationPlanID is ignored); otherwise edit the
-    // plan EmulationPlanID. Call after FConnectionObj is set.
+    // plan EmulationPlanID. Call after FConnectionObj is set. When the plan's
+    // row is gone, Setup sets FPlanGone and fills nothing from it: the opener
+    // says so and does not show the dialog.
     void Setup(bool IsNew, const QString &EmulationPlanID);
+
+    // The message for a plan that another process deleted meanwhile, naming
+    // it, with what was therefore not done, if anything:
+    // The plan "<name>" is no longer in the database[; <notDone>].
+    static QString PlanGoneMessage(const QString &PlanName, const QString &NotDone = QString());
 
     // Result: the title as last saved (edit mode: first read from the row).
     QString FEmulationPlanName;
@@ -39,6 +46,9 @@ public:
     QString FEmulationPlanID;
     // The main window's connection; borrowed.
     store::Connection *FConnectionObj = nullptr;
+    // Result, edit mode: the plan's row was found gone, by Setup or by
+    // Update (which then wrote nothing, said so and kept the dialog open).
+    bool FPlanGone = false;
 
     void done(int result) override;
 
@@ -53,6 +63,8 @@ private:
     static QDateTime TimestampToDateTime(const QString &timestamp);
 
     bool newReferenceSelected() const;
+    // Edit mode: whether the plan's row is still in the database.
+    bool PlanRowExists();
     void markRequired(QWidget *label);
 
     std::unique_ptr<Ui::TNewPlanForm> ui;

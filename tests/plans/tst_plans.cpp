@@ -3,6 +3,7 @@
 #include "planner/LoadPlansUnit.h"
 #include "planner/MainUnit.h"
 #include "planner/NewPlanUnit.h"
+#include "planner/SearchResultsModel.h"
 #include "planner/SharedResourcesUnit.h"
 #include "planner/SpreadsheetModel.h"
 #include "store/Values.h"
@@ -27,12 +28,14 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTableView>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
 #include "widgets/ColorButton.h"
+#include "widgets/GroupingGrid.h"
 #include "widgets/OrgChart.h"
 
 #include <functional>
@@ -277,6 +280,11 @@ private slots:
     void editKeepsUnlistedCreator();
     void editOpeningFails_data();
     void editOpeningFails();
+    void editOfAPlanDeletedElsewhere_data();
+    void editOfAPlanDeletedElsewhere();
+    void copyEditorOfACopyDeletedElsewhere_data();
+    void copyEditorOfACopyDeletedElsewhere();
+    void searchResultOfAPlanDeletedElsewhere();
     void readOnlyCloseWritesNothing();
     void failedSaveLeavesStore_data();
     void failedSaveLeavesStore();
@@ -334,7 +342,12 @@ private:
     // Chooses the plan in the load dialog and presses Load; beforeLoad runs
     // between the choice and the press.
     void loadPlanThroughLink(int creator, int plan, const std::function<void()> &beforeLoad = {});
-    void checkStates(bool loadedControls, bool switchView, bool links);
+    void checkStates(bool loadedControls, bool switchView, bool links, bool testButtonsOff = true);
+    // No plan is loaded or shown: controls off, links hidden, the diagram, the
+    // grid and the plan's row empty. The test buttons and the colour picker
+    // keep what the last click on the diagram gave them.
+    void checkNoPlanShown();
+    void doubleClickPlanNode();
     QString descriptionOfNewPlan(const std::function<void(QPlainTextEdit *)> &type);
 };
 
@@ -395,7 +408,7 @@ void TestPlans::loadPlanThroughLink(int creator, int plan, const std::function<v
     click(child<QLabel>(mainWindow(), "RzLabelLoadExistingPlan"));
 }
 
-void TestPlans::checkStates(bool loadedControls, bool switchView, bool links)
+void TestPlans::checkStates(bool loadedControls, bool switchView, bool links, bool testButtonsOff)
 {
     TMainForm &w = mainWindow();
     for (const char *name : {"SpeedButtonFit", "BitBtnAddTest", "BitBtnExportNavigator", "BitBtnExportBMP",
@@ -409,8 +422,28 @@ void TestPlans::checkStates(bool loadedControls, bool switchView, bool links)
     QCOMPARE(child<QWidget>(w, "RzLabelCopyPlan")->isVisible(), links);
     QCOMPARE(child<QWidget>(w, "RzLabelDeletePlan")->isVisible(), links);
     // The commands never touch the test buttons or the colour picker.
-    for (const char *name : {"BitBtnDeleteTest", "BitBtnCopyTest", "scColorButton"})
-        QVERIFY2(!child<QWidget>(w, name)->isEnabled(), name);
+    if (testButtonsOff)
+        for (const char *name : {"BitBtnDeleteTest", "BitBtnCopyTest", "scColorButton"})
+            QVERIFY2(!child<QWidget>(w, name)->isEnabled(), name);
+}
+
+void TestPlans::checkNoPlanShown()
+{
+    TMainForm &w = mainWindow();
+    QVERIFY(!MainFormTestAccess::planLoaded(w));
+    checkStates(false, false, false, false);
+    QCOMPARE(diagram(w)->count(), 0);
+    QCOMPARE(gridNames(w), QStringList());
+    QVERIFY(emptyGridTextShown(w));
+    for (const QString &field : MainFormTestAccess::planRow(w))
+        QVERIFY(field.isEmpty());
+}
+
+void TestPlans::doubleClickPlanNode()
+{
+    OrgChart *chart = diagram(mainWindow());
+    QVERIFY(chart->root(0));
+    QTest::mouseDClick(chart->viewport(), Qt::LeftButton, {}, chart->visualRect(chart->root(0)).center());
 }
 
 // ---- the plan dialog -------------------------------------------------------------
@@ -799,8 +832,6 @@ void TestPlans::editOpeningFails_data()
                                             << QStringLiteral("'$GGGGGG' is not a valid integer value");
     QTest::newRow("empty colour") << QStringLiteral("emulation-plan--GREEN") << QString()
                                   << QStringLiteral("'$' is not a valid integer value");
-    QTest::newRow("plan no longer there") << QStringLiteral("emulation-plan--DELETED") << QStringLiteral("#00FF00")
-                                          << QStringLiteral("'$' is not a valid integer value");
 }
 
 void TestPlans::editOpeningFails()
@@ -824,6 +855,147 @@ void TestPlans::editOpeningFails()
     } catch (const store::ConversionError &e) {
         QCOMPARE(e.message(), message);
     }
+    QCOMPARE(storeSnapshot(*m_db), before);
+}
+
+void TestPlans::editOfAPlanDeletedElsewhere_data()
+{
+    QTest::addColumn<QString>("deletion");  // by another process, after Red was loaded
+    QTest::addColumn<bool>("whileOpen");    // after the dialog opened, before Update; else before the double-click
+    QTest::addColumn<QString>("message");
+    const QString rowAlone = QStringLiteral("DELETE FROM emulation_plan WHERE id IS 'emulation-plan--RED';");
+    const QString withTests =
+        QStringLiteral("DELETE FROM testing_guideline_technique WHERE fk_testing_guideline_id LIKE 'testing-guideline--R%';"
+                       "DELETE FROM testing_guideline_tags WHERE fk_testing_guideline_id LIKE 'testing-guideline--R%';"
+                       "DELETE FROM testing_guideline WHERE fk_emulation_plan_id IS 'emulation-plan--RED';")
+        + rowAlone;
+    const QString notOpened = QStringLiteral("The plan \"Red\" is no longer in the database.");
+    const QString notSaved = QStringLiteral("The plan \"Red\" is no longer in the database; nothing was saved.");
+    QTest::newRow("plan row alone, before opening") << rowAlone << false << notOpened;
+    QTest::newRow("plan with its tests, before opening") << withTests << false << notOpened;
+    QTest::newRow("plan row alone, while open") << rowAlone << true << notSaved;
+    QTest::newRow("plan with its tests, while open") << withTests << true << notSaved;
+}
+
+void TestPlans::editOfAPlanDeletedElsewhere()
+{
+    QFETCH(QString, deletion);
+    QFETCH(bool, whileOpen);
+    QFETCH(QString, message);
+    openStore();
+    loadPlanThroughLink(0, 0);
+    m_platform->clearRecords();
+    QString before;
+    if (whileOpen) {
+        m_platform->onModal([&](QDialog &dialog) {
+            child<QLineEdit>(dialog, "RzEditName")->setText(QStringLiteral("Red edited"));
+            child<QPlainTextEdit>(dialog, "RzMemoDescription")->setPlainText(QStringLiteral("typed"));
+            m_db->exec(deletion);
+            before = storeSnapshot(*m_db);
+            click(child<QPushButton>(dialog, "RzButtonCreate"));
+            // What was typed is still there to be read.
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(child<QLineEdit>(dialog, "RzEditName")->text(), QStringLiteral("Red edited"));
+            click(child<QPushButton>(dialog, "RzButtonCancel"));
+            QVERIFY(!dialog.isVisible());
+        });
+    } else {
+        m_db->exec(deletion);
+        before = storeSnapshot(*m_db);
+    }
+    doubleClickPlanNode();
+
+    // The plan does not come back, nor does an identity appear.
+    QCOMPARE(storeSnapshot(*m_db), before);
+    QVERIFY(planRowInStore(*m_db, QStringLiteral("emulation-plan--RED")).isEmpty());
+    QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+    QCOMPARE(m_platform->messages, QStringList{message});
+    QCOMPARE(m_platform->modalDialogs,
+             whileOpen ? QStringList{QStringLiteral("TNewPlanForm")} : QStringList());
+    // The window no longer shows the vanished plan, as after a failed load.
+    checkNoPlanShown();
+}
+
+void TestPlans::copyEditorOfACopyDeletedElsewhere_data()
+{
+    QTest::addColumn<bool>("whileOpen"); // after the editor opened, before Update; else before it opens
+    QTest::addColumn<QString>("message");
+    QTest::newRow("before the editor opens")
+        << false << QStringLiteral("The plan \"Copy of Red\" is no longer in the database.");
+    QTest::newRow("while the editor is open")
+        << true << QStringLiteral("The plan \"Copy of Red\" is no longer in the database; nothing was saved.");
+}
+
+void TestPlans::copyEditorOfACopyDeletedElsewhere()
+{
+    QFETCH(bool, whileOpen);
+    QFETCH(QString, message);
+    openStore();
+    loadPlanThroughLink(0, 0);
+    m_platform->clearRecords();
+    const QString deleteCopy = QStringLiteral("DELETE FROM emulation_plan WHERE name IS 'Copy of Red';");
+    QString before;
+    m_platform->promptAnswers.push_back([&](const platform::TaskPrompt &) {
+        if (!whileOpen) {
+            m_db->exec(deleteCopy);
+            before = storeSnapshot(*m_db);
+        }
+        return true;
+    });
+    if (whileOpen)
+        m_platform->onModal([&](QDialog &dialog) {
+            m_db->exec(deleteCopy);
+            before = storeSnapshot(*m_db);
+            click(child<QPushButton>(dialog, "RzButtonCreate"));
+            QVERIFY(dialog.isVisible());
+            click(child<QPushButton>(dialog, "RzButtonCancel"));
+        });
+    click(child<QLabel>(mainWindow(), "RzLabelCopyPlan"));
+
+    QCOMPARE(storeSnapshot(*m_db), before);
+    QCOMPARE(m_db->count(QStringLiteral("emulation_plan"), QStringLiteral("name IS 'Copy of Red'")), 0);
+    QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+    QCOMPARE(m_platform->messages, QStringList{message});
+    QCOMPARE(m_platform->modalDialogs,
+             whileOpen ? QStringList{QStringLiteral("TNewPlanForm")} : QStringList());
+    // The source plan stays loaded and shown, as after Cancel in the prompt.
+    TMainForm &w = mainWindow();
+    QVERIFY(MainFormTestAccess::planLoaded(w));
+    QCOMPARE(MainFormTestAccess::planId(w), QStringLiteral("emulation-plan--RED"));
+    QCOMPARE(rootId(w), QStringLiteral("emulation-plan--RED"));
+    QCOMPARE(gridNames(w), (QStringList{QStringLiteral("Shell"), QStringLiteral("Spear mail")}));
+    checkStates(true, true, true);
+}
+
+void TestPlans::searchResultOfAPlanDeletedElsewhere()
+{
+    openStore();
+    TMainForm &w = mainWindow();
+    auto *tabs = child<QTabWidget>(w, "RzPageControlViews");
+    tabs->setCurrentWidget(child<QWidget>(w, "TabSheetSearch"));
+    auto *box = child<QLineEdit>(w, "cxButtonEditAllEventsSearchText");
+    QTest::keyClicks(box, QStringLiteral("Green"));
+    QTest::keyClick(box, Qt::Key_Return);
+
+    GroupingGrid *grid = child<GroupingGrid>(w, "cxGridSearch");
+    const QAbstractItemModel *model = grid->model();
+    int found = -1;
+    for (int r = 0; r < model->rowCount() && found < 0; ++r)
+        if (model->index(r, SearchResultsModel::ObjectId).data().toString() == QLatin1String("emulation-plan--GREEN")
+            && model->index(r, SearchResultsModel::SourceColumn).data().toString() == QLatin1String("Name"))
+            found = r;
+    QVERIFY(found >= 0);
+
+    m_db->exec(QStringLiteral("DELETE FROM emulation_plan WHERE id IS 'emulation-plan--GREEN';"));
+    const QString before = storeSnapshot(*m_db);
+    m_platform->clearRecords();
+    const QModelIndex link = model->index(found, SearchResultsModel::Ref);
+    grid->view()->scrollTo(link);
+    QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, grid->view()->visualRect(link).center());
+
+    QVERIFY(m_platform->modalDialogs.isEmpty());
+    QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+    QCOMPARE(m_platform->messages, QStringList{QStringLiteral("The plan is no longer in the database.")});
     QCOMPARE(storeSnapshot(*m_db), before);
 }
 
@@ -1620,17 +1792,22 @@ void TestPlans::failedLoadLeavesControlsOff_data()
     // (%1 the chosen plan, %2 one of its tests), as another process may do.
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("loadedBefore"); // Red is loaded first, and Green is chosen
+    QTest::addColumn<QString>("message");   // shown in place of the error box
     for (const bool loadedBefore : {false, true}) {
         const QString after = loadedBefore ? QStringLiteral(", after a load") : QString();
         QTest::newRow(qPrintable(QStringLiteral("plan colour unreadable") + after))
-            << QStringLiteral("UPDATE emulation_plan SET marked_color = '#GGGGGG' WHERE id IS '%1';") << loadedBefore;
+            << QStringLiteral("UPDATE emulation_plan SET marked_color = '#GGGGGG' WHERE id IS '%1';") << loadedBefore
+            << QString();
         QTest::newRow(qPrintable(QStringLiteral("test colour unreadable") + after))
-            << QStringLiteral("UPDATE testing_guideline SET marked_color = '' WHERE id IS '%2';") << loadedBefore;
+            << QStringLiteral("UPDATE testing_guideline SET marked_color = '' WHERE id IS '%2';") << loadedBefore
+            << QString();
         QTest::newRow(qPrintable(QStringLiteral("tags table missing") + after))
-            << QStringLiteral("DROP TABLE testing_guideline_tags;") << loadedBefore;
+            << QStringLiteral("DROP TABLE testing_guideline_tags;") << loadedBefore << QString();
         // Its tests stay behind, belonging to no plan.
         QTest::newRow(qPrintable(QStringLiteral("plan deleted by another process") + after))
-            << QStringLiteral("DELETE FROM emulation_plan WHERE id IS '%1';") << loadedBefore;
+            << QStringLiteral("DELETE FROM emulation_plan WHERE id IS '%1';") << loadedBefore
+            << QStringLiteral("The plan \"%1\" is no longer in the database.")
+                   .arg(loadedBefore ? QStringLiteral("Green") : QStringLiteral("Red"));
     }
 }
 
@@ -1638,6 +1815,7 @@ void TestPlans::failedLoadLeavesControlsOff()
 {
     QFETCH(QString, fault);
     QFETCH(bool, loadedBefore);
+    QFETCH(QString, message);
     openStore();
     TMainForm &w = mainWindow();
     if (loadedBefore) {
@@ -1652,16 +1830,17 @@ void TestPlans::failedLoadLeavesControlsOff()
     });
 
     QCOMPARE(m_platform->modalDialogs, QStringList{QStringLiteral("TPlansForm")});
-    QCOMPARE(m_platform->errors.size(), 1);
+    if (message.isEmpty()) {
+        QCOMPARE(m_platform->errors.size(), 1);
+    } else {
+        // A vanished plan is named, not reported as a failed conversion.
+        QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+        QCOMPARE(m_platform->messages, QStringList{message});
+    }
     // No plan is shown, neither the former plan's tests nor part of the
     // chosen one, and none counts as loaded.
-    QCOMPARE(gridNames(w), QStringList());
-    QVERIFY(emptyGridTextShown(w));
-    QVERIFY(!MainFormTestAccess::planLoaded(w));
+    checkNoPlanShown();
     checkStates(false, false, false);
-    QCOMPARE(diagram(w)->count(), 0);
-    for (const QString &field : MainFormTestAccess::planRow(w))
-        QVERIFY(field.isEmpty());
 
     // Nothing acts on what the failed load left: the controls are off, and
     // Copy Plan, reached all the same, writes nothing.
