@@ -1,23 +1,23 @@
 #include "widgets/GridCellDelegate.h"
 
+#include "widgets/CellTextLayout.h"
+
 #include <QPainter>
+#include <QtMath>
 
 namespace {
 
-constexpr int TextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+// The width a cell's text is laid out in; 0: no wrapping.
+int textWidth(int cellWidth)
+{
+    return cellWidth > 2 * GridCellDelegate::HorizontalMargin ? cellWidth - 2 * GridCellDelegate::HorizontalMargin : 0;
+}
 
 } // namespace
 
 GridCellDelegate::GridCellDelegate(const Colors &colors, QObject *parent)
     : QStyledItemDelegate(parent), m_colors(colors)
 {
-}
-
-QString GridCellDelegate::drawnText(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
 }
 
 void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -42,31 +42,18 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setPen(text);
     painter->setFont(option.font);
     painter->setClipRect(option.rect);
-    painter->drawText(option.rect.adjusted(HorizontalMargin, VerticalMargin, -HorizontalMargin, -VerticalMargin),
-                      TextFlags, drawnText(index.data(Qt::DisplayRole).toString()));
+    const CellTextLayout layout(index.data(Qt::DisplayRole).toString(), option.font, textWidth(option.rect.width()));
+    layout.draw(painter, option.rect.topLeft() + QPoint(HorizontalMargin, VerticalMargin));
     painter->restore();
 }
 
 int GridCellDelegate::cellHeight(const QFont &font, int width, const QString &text)
 {
-    return cellHeight(QFontMetrics(font), width, text);
-}
-
-int GridCellDelegate::cellHeight(const QFontMetrics &metrics, int width, const QString &text)
-{
-    const int textWidth = width > 2 * HorizontalMargin ? width - 2 * HorizontalMargin : 1 << 20;
-    const QRect bounds = metrics.boundingRect(QRect(0, 0, textWidth, 1 << 20), TextFlags,
-                                              text.isEmpty() ? QStringLiteral(" ") : drawnText(text));
-    return bounds.height() + 2 * VerticalMargin;
+    return qCeil(CellTextLayout(text, font, textWidth(width)).height()) + 2 * VerticalMargin;
 }
 
 QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QString text = drawnText(index.data(Qt::DisplayRole).toString());
-    const QFontMetrics metrics(option.font);
-    const int width = option.rect.width() > 2 * HorizontalMargin ? option.rect.width() - 2 * HorizontalMargin
-                                                                 : 1 << 20;
-    const QRect bounds = metrics.boundingRect(QRect(0, 0, width, 1 << 20), TextFlags,
-                                              text.isEmpty() ? QStringLiteral(" ") : text);
-    return {bounds.width() + 2 * HorizontalMargin, cellHeight(option.font, option.rect.width(), text)};
+    const CellTextLayout layout(index.data(Qt::DisplayRole).toString(), option.font, textWidth(option.rect.width()));
+    return {qCeil(layout.width()) + 2 * HorizontalMargin, qCeil(layout.height()) + 2 * VerticalMargin};
 }

@@ -1,11 +1,14 @@
 #include "widgets/GroupingGrid.h"
 
+#include "widgets/CellTextLayout.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <map>
 
@@ -267,8 +270,9 @@ private:
 
 namespace {
 
-// Wraps every cell's text at its column's width and measures the row from it;
-// the view asks only for the rows it lays out on screen.
+// Wraps every cell's text at its column's width (at blanks, a word wider
+// than the column wherever it must) and measures the row from it; the view
+// asks only for the rows it lays out on screen.
 class GroupingDelegate : public QStyledItemDelegate
 {
 public:
@@ -290,9 +294,39 @@ public:
         const QString text = index.data(Qt::DisplayRole).toString();
         if (text.isEmpty())
             return QSize(width, oneLine);
-        const QRect bounds = metrics.boundingRect(QRect(0, 0, qMax(1, width - 2 * TextHMargin), 1 << 24),
-                                                  Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-        return QSize(width, qMax(oneLine, bounds.height() + 2 * TextVMargin));
+        const CellTextLayout layout(text, option.font, qMax(1, width - 2 * TextHMargin));
+        return QSize(width, qMax(oneLine, qCeil(layout.height()) + 2 * TextVMargin));
+    }
+
+    // Group rows as the style draws them; a cell's background, selection and
+    // focus frame as the style draws them, and its text laid out as measured.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.data(GroupRowRole).toBool()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QString text = cell.text;
+        cell.text.clear();
+        const QWidget *widget = cell.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        if (text.isEmpty())
+            return;
+
+        const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (cell.state & QStyle::State_Active)  ? QPalette::Normal
+                                                                                  : QPalette::Inactive;
+        const QPalette::ColorRole role =
+            cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text;
+        painter->save();
+        painter->setClipRect(cell.rect);
+        painter->setPen(cell.palette.color(group, role));
+        const CellTextLayout layout(text, cell.font, qMax(1, cell.rect.width() - 2 * TextHMargin));
+        layout.draw(painter, cell.rect.topLeft() + QPoint(TextHMargin, TextVMargin));
+        painter->restore();
     }
 
 protected:
