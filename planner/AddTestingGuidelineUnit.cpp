@@ -191,6 +191,19 @@ void TAddTestingGuidelineForm::Setup(bool IsNewMode, const QString &TestingGuide
     FTestingPlanID = TestingPlanID;
     FTestingPlanName = TestingPlanName;
 
+    // The row an edit starts from, read before anything is filled: another
+    // window or process may have deleted the test since its opener listed it,
+    // and then there is nothing to show or edit.
+    const store::ClosingQuery closeTest(FDQueryGetTest);
+    if (!IsNewMode) {
+        FDQueryGetTest.bind(QStringLiteral("ID"), FTestingGuidelineID);
+        FDQueryGetTest.open();
+        if (FDQueryGetTest.rowCount() == 0) {
+            FTestGone = true;
+            return;
+        }
+    }
+
     {
         const QSignalBlocker blocker(ui->HtListBoxTags);
         ui->HtListBoxTags->clear();
@@ -215,8 +228,6 @@ void TAddTestingGuidelineForm::Setup(bool IsNewMode, const QString &TestingGuide
 
         ui->RzEditName->setText(TestingGuidelineName);
 
-        FDQueryGetTest.bind(QStringLiteral("ID"), FTestingGuidelineID);
-        FDQueryGetTest.open();
         ui->RzMemoImplementation->setPlainText(FDQueryGetTest.field(QStringLiteral("implementation")));
         ui->RzMemoDescription->setPlainText(FDQueryGetTest.field(QStringLiteral("description")));
         {
@@ -237,7 +248,6 @@ void TAddTestingGuidelineForm::Setup(bool IsNewMode, const QString &TestingGuide
         FRevoked = FDQueryGetTest.field(QStringLiteral("revoked"));
         ui->CheckBoxRevoked->setChecked(store::IsFlagTrue(FRevoked));
         const QString color = FDQueryGetTest.field(QStringLiteral("marked_color"));
-        FDQueryGetTest.close();
         ui->scColorButton->setColor(store::toQColor(store::HexToColor(color)));
         ui->RzPanelNA->hide();
 
@@ -910,22 +920,38 @@ void TAddTestingGuidelineForm::FormCloseQuery(bool &CanClose)
         return;
     }
 
-    if (!Save(ListOfTechniques, framework)) {
-        // Shown once the store is unlocked again; the window keeps everything
-        // entered.
+    // A refusal is shown once the store is unlocked again; the window keeps
+    // everything entered.
+    switch (Save(ListOfTechniques, framework)) {
+    case SaveResult::Saved:
+        CanClose = true;
+        return;
+    case SaveResult::PlanGone:
+        FPlanGone = true;
         platform::Prompts::showMessage(this, QStringLiteral("The plan \"") + FTestingPlanName
                                                  + QStringLiteral("\" is no longer in the database; nothing was saved."));
-        CanClose = false;
-        return;
+        break;
+    case SaveResult::TestGone:
+        FTestGone = true;
+        platform::Prompts::showMessage(this, TestGoneMessage(FTestingGuidelineName, QStringLiteral("nothing was saved")));
+        break;
     }
-    CanClose = true;
+    CanClose = false;
+}
+
+QString TAddTestingGuidelineForm::TestGoneMessage(const QString &TestName, const QString &NotDone)
+{
+    return QStringLiteral("The test \"") + TestName + QStringLiteral("\" is no longer in the database")
+           + (NotDone.isEmpty() ? QStringLiteral(".") : QStringLiteral("; ") + NotDone + QLatin1Char('.'));
 }
 
 // Stores the test row, its technique links and its tags whole or not at all:
 // an edit replaces the old rows, and a failure part-way must not lose them.
-// Writes nothing and returns false when the test's plan is no longer stored
-// (deleted since the window opened, by this program or another).
-bool TAddTestingGuidelineForm::Save(const QMultiMap<QString, QString> &ListOfTechniques, const QString &framework)
+// Writes nothing when the test's plan, or the edited test itself, is no
+// longer stored (deleted since the window opened, by this program or
+// another): an edit must not bring back a test deleted meanwhile.
+TAddTestingGuidelineForm::SaveResult TAddTestingGuidelineForm::Save(const QMultiMap<QString, QString> &ListOfTechniques,
+                                                                    const QString &framework)
 {
     if (!FConnectionObj)
         throw std::runtime_error("The test editor has no database connection");
@@ -935,7 +961,14 @@ bool TAddTestingGuidelineForm::Save(const QMultiMap<QString, QString> &ListOfTec
         FDQueryGetPlan.bind(QStringLiteral("ID"), FTestingPlanID);
         FDQueryGetPlan.open();
         if (FDQueryGetPlan.rowCount() == 0)
-            return false;
+            return SaveResult::PlanGone;
+    }
+    if (!FIsNewMode) {
+        const store::ClosingQuery closing(FDQueryGetTest);
+        FDQueryGetTest.bind(QStringLiteral("ID"), FTestingGuidelineID);
+        FDQueryGetTest.open();
+        if (FDQueryGetTest.rowCount() == 0)
+            return SaveResult::TestGone;
     }
 
     QString id;
@@ -996,7 +1029,7 @@ bool TAddTestingGuidelineForm::Save(const QMultiMap<QString, QString> &ListOfTec
     FTestingGuidelineID = id;
     FTested = tested;
     FRevoked = revoked;
-    return true;
+    return SaveResult::Saved;
 }
 
 void TAddTestingGuidelineForm::FormDestroy()

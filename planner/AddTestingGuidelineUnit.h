@@ -55,8 +55,21 @@ public:
     // The caller's connection; borrowed.
     store::Connection *FConnectionObj = nullptr;
 
+    // Results: the test's row (edit mode) or its plan's row was found gone,
+    // by Setup or by a save, which then wrote nothing, said so and kept the
+    // window open. Another window or process deleted it meanwhile.
+    bool FTestGone = false;
+    bool FPlanGone = false;
+
+    // The message for a test that another window or process deleted,
+    // naming it, with what was therefore not done, if anything:
+    // The test "<name>" is no longer in the database[; <notDone>].
+    static QString TestGoneMessage(const QString &TestName, const QString &NotDone = QString());
+
     // Prepares the window for one use. Throws the database failure or a colour
-    // conversion error; the window must then not be shown. A stored link that
+    // conversion error; the window must then not be shown. In edit mode, when
+    // the test's row is gone, it sets FTestGone and fills nothing: the opener
+    // says so and does not show the window. A stored link that
     // no tactic list offers (a technique of another tactic, one whose number
     // has changed, one the knowledge base no longer holds, another object than
     // the one a tactic list offers under the same text) is kept chosen, in a
@@ -104,7 +117,8 @@ private:
 
     void FormCloseQuery(bool &CanClose);
     void FormDestroy();
-    bool Save(const QMultiMap<QString, QString> &ListOfTechniques, const QString &framework);
+    enum class SaveResult { Saved, PlanGone, TestGone };
+    SaveResult Save(const QMultiMap<QString, QString> &ListOfTechniques, const QString &framework);
 
     // Handlers.
     void CheckBoxWindowsClick();

@@ -194,8 +194,12 @@ private:
     // plan PlanID, numbered FPlansCount, with the source's links and tags.
     QString CopyTestRow(const store::Query &Source, const QString &PlanID, const QString &CopyID);
     // Opens the test editor on an existing test of the loaded plan; true when
-    // it closed with OK.
+    // it closed with OK. A test (or plan) found gone, by the opening or by a
+    // save, has been named as gone, and the diagram shows what is stored now.
     bool EditTest(const QString &TestID, const QString &TestName);
+    // Builds the loaded plan's diagram again; a plan deleted meanwhile by
+    // another window or process is no longer shown, which a message says.
+    void RebuildLoadedPlan();
 
     // Diagram interaction (MainUnitDiagramInteraction.cpp).
     void setupDiagramInteraction();

@@ -27,6 +27,18 @@ bool hasPrefix(const QString &id, const char *prefix)
     return id.startsWith(QLatin1String(prefix), Qt::CaseSensitive);
 }
 
+// The test's name in the text of its node (TestNodeText: two blanks, the
+// name, two blanks, CR LF, two blanks and the framework in brackets), for a
+// test whose row is gone; the whole text when it is not of that form.
+QString TestNameOfNodeText(const QString &text)
+{
+    const QString lead = QStringLiteral("  ");
+    const qsizetype end = text.lastIndexOf(QStringLiteral("  \r\n  ["));
+    if (!text.startsWith(lead) || end < lead.size())
+        return text;
+    return text.mid(lead.size(), end - lead.size());
+}
+
 } // namespace
 
 void TMainForm::setupDiagramInteraction()
@@ -125,7 +137,10 @@ void TMainForm::PlanDiagramDblClick()
             FDQueryGetGuideline.bind(QStringLiteral("ID"), id);
             FDQueryGetGuideline.open();
             FDQueryGetGuideline.first();
-            name = FDQueryGetGuideline.field(QStringLiteral("name"));
+            // A test deleted by another window or process since the build is
+            // named as its node shows it.
+            name = FDQueryGetGuideline.rowCount() > 0 ? FDQueryGetGuideline.field(QStringLiteral("name"))
+                                                      : TestNameOfNodeText(node->text());
         }
         if (EditTest(id, name))
             RebuildPlanDiagram(FEmulationPlanID);
@@ -147,7 +162,19 @@ bool TMainForm::EditTest(const QString &TestID, const QString &TestName)
     auto editor = std::make_unique<TAddTestingGuidelineForm>(this);
     editor->FConnectionObj = &FDConnection;
     editor->Setup(false, TestID, TestName, FEmulationPlanID, FEmulationPlanName, 0);
-    return platform::execModal(*editor) == QDialog::Accepted;
+    if (editor->FTestGone) {
+        // Another window or process deleted the test: the diagram drops it.
+        platform::Prompts::showMessage(this, TAddTestingGuidelineForm::TestGoneMessage(TestName));
+        RebuildLoadedPlan();
+        return false;
+    }
+    const bool accepted = platform::execModal(*editor) == QDialog::Accepted;
+    // A save that found the plan or the test gone has said so.
+    if (editor->FPlanGone)
+        UnloadPlan();
+    else if (editor->FTestGone)
+        RebuildLoadedPlan();
+    return accepted;
 }
 
 void TMainForm::scColorButtonChangeColor()
@@ -161,6 +188,20 @@ void TMainForm::scColorButtonChangeColor()
     const QString id = data->ID;
 
     if (hasPrefix(id, store::TestIdPrefix)) {
+        bool stored = false;
+        {
+            store::ClosingQuery closing(FDQueryGetGuideline);
+            FDQueryGetGuideline.bind(QStringLiteral("ID"), id);
+            FDQueryGetGuideline.open();
+            stored = FDQueryGetGuideline.rowCount() > 0;
+        }
+        if (!stored) {
+            // Another window or process deleted the test since the build.
+            platform::Prompts::showMessage(this, TAddTestingGuidelineForm::TestGoneMessage(
+                                                     TestNameOfNodeText(node->text()), QStringLiteral("nothing was saved")));
+            RebuildLoadedPlan();
+            return;
+        }
         FDQueryUpdateTestColor.bind(QStringLiteral("MARKED_COLOR"), colorText);
         FDQueryUpdateTestColor.bind(QStringLiteral("ID"), id);
         FDQueryUpdateTestColor.execSQL();
@@ -190,6 +231,10 @@ void TMainForm::RefreshTestNodes()
         store::ClosingQuery closing(FDQueryGetGuideline);
         FDQueryGetGuideline.bind(QStringLiteral("ID"), data->ID);
         FDQueryGetGuideline.open();
+        // A test that another window or process deleted since the build keeps
+        // what its nodes show until the next build.
+        if (FDQueryGetGuideline.rowCount() == 0)
+            continue;
         FDQueryGetGuideline.first();
         node->setText(TestNodeText(FDQueryGetGuideline.field(QStringLiteral("name")),
                                    FDQueryGetGuideline.field(QStringLiteral("framework"))));

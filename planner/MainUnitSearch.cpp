@@ -139,6 +139,7 @@ void TMainForm::cxGridDBTableViewSearchRefPropertiesStartClick(int ARecord)
         platform::execModal(*dialog);
     } else if ((source == QLatin1String("Test") || source == QLatin1String("Tag"))
                && objectId.startsWith(QLatin1String("testing-guideline--"))) {
+        const store::ClosingQuery closing(FDQueryGetGuideline);
         FDQueryGetGuideline.bind(QStringLiteral("ID"), objectId);
         FDQueryGetGuideline.open();
         const QString name = FDQueryGetGuideline.field(QStringLiteral("name"));
@@ -149,6 +150,11 @@ void TMainForm::cxGridDBTableViewSearchRefPropertiesStartClick(int ARecord)
         if (QWidget *buttons = editor->findChild<QWidget *>(QStringLiteral("PanelActionButtons")))
             buttons->hide();
         editor->Setup(false, objectId, name, FEmulationPlanID, FEmulationPlanName, 0);
+        if (editor->FTestGone) {
+            // Another window or process deleted the test since the search found it.
+            platform::Prompts::showMessage(this, QStringLiteral("The test is no longer in the database."));
+            return;
+        }
         editor->setWindowTitle(editor->windowTitle() + QStringLiteral(" <READ ONLY>"));
         FDQueryGetGuideline.close();
         platform::execModal(*editor);

@@ -86,14 +86,26 @@ void TOrderForm::RzButtonViewTestClick()
     TAddTestingGuidelineForm editor(this);
     editor.FConnectionObj = FConnection;
     editor.Setup(false, test->TestID, selected->text(), FEmulationPlanID, FEmulationPlanName, 0);
+    if (editor.FTestGone) {
+        // Another window or process deleted the test since the list was filled.
+        platform::Prompts::showMessage(this, TAddTestingGuidelineForm::TestGoneMessage(selected->text()));
+        delete ui->RzRankListBoxOrder->takeItem(ui->RzRankListBoxOrder->row(selected));
+        return;
+    }
     platform::execModal(editor);
 
-    // Whatever the editor's result, the list shows the name as stored now.
+    // Whatever the editor's result, the list shows the name as stored now; a
+    // test deleted meanwhile is listed no more, so Apply numbers only the
+    // tests that are stored.
     FDQueryGetSpecificTestName.bind(0, test->TestID);
     FDQueryGetSpecificTestName.open();
+    const bool stored = FDQueryGetSpecificTestName.rowCount() > 0;
     const QString name = FDQueryGetSpecificTestName.field(QStringLiteral("name"));
     FDQueryGetSpecificTestName.close();
-    selected->setText(name);
+    if (stored)
+        selected->setText(name);
+    else
+        delete ui->RzRankListBoxOrder->takeItem(ui->RzRankListBoxOrder->row(selected));
 }
 
 void TOrderForm::PanelBottomAlignPosition(QWidget *control, int &newLeft, int &newTop, int &, int &,

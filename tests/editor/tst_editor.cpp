@@ -1535,6 +1535,66 @@ private slots:
         QCOMPARE(fx->count("testing_guideline"), 1);
     }
 
+    // Another connection deletes the edited test while the editor is open
+    // (its plan stays): the save does not bring it back, says so, and the
+    // window keeps everything entered until the user cancels it.
+    void saveOfATestDeletedElsewhereWritesNothing_data()
+    {
+        QTest::addColumn<QString>("deletion");
+        QTest::newRow("with its links and tags")
+            << "BEGIN;"
+               "DELETE FROM testing_guideline WHERE id IS 'testing-guideline--EXISTING';"
+               "DELETE FROM testing_guideline_technique WHERE fk_testing_guideline_id IS 'testing-guideline--EXISTING';"
+               "DELETE FROM testing_guideline_tags WHERE fk_testing_guideline_id IS 'testing-guideline--EXISTING';"
+               "COMMIT;";
+        QTest::newRow("its row alone") << "DELETE FROM testing_guideline WHERE id IS 'testing-guideline--EXISTING';";
+    }
+
+    void saveOfATestDeletedElsewhereWritesNothing()
+    {
+        QFETCH(QString, deletion);
+        auto form = openEdit();
+        typeText(form->ui->RzEditName, " changed");
+        toggleRow(tactic(*form, "initial-access"), "Phishing (T1566)");
+        form->ui->RzPageControlMain->setCurrentWidget(form->ui->TabSheetTags);
+        typeText(form->ui->EditTagValue, "tag");
+        click(form->ui->RzButtonAddColorTag);
+
+        store::Connection other;
+        other.open(fx->path());
+        other.exec(deletion);
+        const QString links = fx->scalar(
+            QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM testing_guideline_technique ORDER BY id)"));
+        const QString tagRows =
+            fx->scalar(QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM testing_guideline_tags ORDER BY id)"));
+
+        const QString gone =
+            QStringLiteral("The test \"Existing test\" is no longer in the database; nothing was saved.");
+        pressOk(*form);
+        QCOMPARE(fx->count("testing_guideline", QStringLiteral("id IS '%1'").arg(ExistingTest)), 0);
+        QCOMPARE(fx->count("testing_guideline"), 2);
+        QCOMPARE(fx->scalar(QStringLiteral(
+                     "SELECT group_concat(id) FROM (SELECT id FROM testing_guideline_technique ORDER BY id)")),
+                 links);
+        QCOMPARE(fx->scalar(QStringLiteral(
+                     "SELECT group_concat(id) FROM (SELECT id FROM testing_guideline_tags ORDER BY id)")),
+                 tagRows);
+        QCOMPARE(sp->messages, QStringList{gone});
+        QVERIFY2(sp->errors.isEmpty(), qPrintable(sp->errors.join('\n')));
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->ui->RzEditName->text(), QStringLiteral("Existing test changed"));
+        QCOMPARE(form->ui->HtListBoxTags->count(), 3);
+        QVERIFY(rows(tactic(*form, "initial-access")).contains("[x] Phishing (T1566)"));
+
+        // A second OK is refused the same way; the store is left unlocked.
+        pressOk(*form);
+        QCOMPARE(sp->messages, (QStringList{gone, gone}));
+        other.exec(QStringLiteral("UPDATE emulation_plan SET name = 'Plan B2' WHERE id IS 'emulation-plan--B';"));
+        click(form->ui->RzButtonCancel);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(fx->count("testing_guideline"), 2);
+    }
+
     void failedSaveKeepsTheOldTest_data()
     {
         QTest::addColumn<bool>("edit");

@@ -90,6 +90,24 @@ INSERT INTO testing_guideline_tags (fk_testing_guideline_id, tag, tag_color, id)
  ('testing-guideline--SCAN', 'blue tag', '#0000FF', 'db-key--G2');
 )SQL";
 
+// What another process runs to delete test Scan as the program does, or the
+// whole of plan Red.
+inline const char DeleteScan[] =
+    "BEGIN;"
+    "DELETE FROM testing_guideline WHERE id IS 'testing-guideline--SCAN';"
+    "DELETE FROM testing_guideline_technique WHERE fk_testing_guideline_id IS 'testing-guideline--SCAN';"
+    "DELETE FROM testing_guideline_tags WHERE fk_testing_guideline_id IS 'testing-guideline--SCAN';"
+    "COMMIT;";
+inline const char DeleteRed[] =
+    "BEGIN;"
+    "DELETE FROM testing_guideline_technique WHERE fk_testing_guideline_id IN"
+    " (SELECT id FROM testing_guideline WHERE fk_emulation_plan_id IS 'emulation-plan--RED');"
+    "DELETE FROM testing_guideline_tags WHERE fk_testing_guideline_id IN"
+    " (SELECT id FROM testing_guideline WHERE fk_emulation_plan_id IS 'emulation-plan--RED');"
+    "DELETE FROM testing_guideline WHERE fk_emulation_plan_id IS 'emulation-plan--RED';"
+    "DELETE FROM emulation_plan WHERE id IS 'emulation-plan--RED';"
+    "COMMIT;";
+
 // The three objects of start-up, made in the program's order, on the
 // fixture beside the program; the window shown.
 struct Program

@@ -2,12 +2,16 @@
 
 #include "planner/AddTestingGuidelineUnit.h"
 #include "planner/NewPlanUnit.h"
+#include "planner/OrderUnit.h"
+#include "planner/SearchResultsModel.h"
 #include "store/Values.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/Files.h"
 #include "ui_AddTestingGuidelineUnit.h"
 #include "widgets/CheckListBox.h"
+#include "widgets/GroupingGrid.h"
 #include "widgets/MultiRowTabWidget.h"
+#include "widgets/RankListBox.h"
 
 #include <QFile>
 #include <QImage>
@@ -15,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabWidget>
+#include <QTreeView>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -378,6 +384,127 @@ private slots:
         QCOMPARE(p.nodeOf(TestScan)->parent(), Access::firstNode(*p.main)); // test-centred still
     }
 
+    // Test Scan is deleted by another process after the diagram was built,
+    // or while its editor is open. Whichever window opens the editor on it,
+    // no error box speaks of an unreadable colour: the test is named as gone
+    // and the opener shows what is stored now.
+    void editorOnATestDeletedElsewhere_data()
+    {
+        QTest::addColumn<QString>("opener"); // diagram, arrange or search
+        QTest::addColumn<bool>("whileOpen"); // else before the editor opens
+        QTest::addColumn<bool>("wholePlan"); // plan Red deleted with all its tests
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("dialogs");
+
+        const QString gone = QStringLiteral("The test \"Scan\" is no longer in the database.");
+        const QString notSaved = QStringLiteral("The test \"Scan\" is no longer in the database; nothing was saved.");
+        const QString planGone = QStringLiteral("The plan \"Red\" is no longer in the database.");
+        const QString editor = QStringLiteral("TAddTestingGuidelineForm");
+        const QString order = QStringLiteral("TOrderForm");
+        QTest::newRow("diagram") << "diagram" << false << false << QStringList{gone} << QStringList{};
+        QTest::newRow("diagram, while open") << "diagram" << true << false << QStringList{notSaved}
+                                             << QStringList{editor};
+        QTest::newRow("diagram, whole plan") << "diagram" << false << true << QStringList{gone, planGone}
+                                             << QStringList{};
+        QTest::newRow("diagram, whole plan while open")
+            << "diagram" << true << true
+            << QStringList{QStringLiteral("The plan \"Red\" is no longer in the database; nothing was saved.")}
+            << QStringList{editor};
+        QTest::newRow("arrange") << "arrange" << false << false << QStringList{gone} << QStringList{order};
+        QTest::newRow("arrange, while open") << "arrange" << true << false << QStringList{notSaved}
+                                             << QStringList{order, editor};
+        QTest::newRow("search") << "search" << false << false
+                                << QStringList{QStringLiteral("The test is no longer in the database.")}
+                                << QStringList{};
+    }
+
+    void editorOnATestDeletedElsewhere()
+    {
+        QFETCH(QString, opener);
+        QFETCH(bool, whileOpen);
+        QFETCH(bool, wholePlan);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, dialogs);
+        Program p;
+        p.load();
+        const QString deletion = QString::fromLatin1(wholePlan ? DeleteRed : DeleteScan);
+        // While open: the user edits, presses OK, reads the message and cancels.
+        const auto editAfterDeletion = [&](QDialog &dialog) {
+            auto &editor = dynamic_cast<TAddTestingGuidelineForm &>(dialog);
+            QTest::keyClicks(editor.ui->RzEditName, QStringLiteral(" edited"));
+            p.fixture->exec(deletion);
+            QTest::mouseClick(editor.ui->RzButtonCreate, Qt::LeftButton);
+            QVERIFY(editor.isVisible());
+            QTest::mouseClick(editor.ui->RzButtonCancel, Qt::LeftButton);
+        };
+
+        if (opener == QLatin1String("diagram")) {
+            OrgChartNode *scan = p.nodesOf(TestScan).last();
+            p.click(scan);
+            if (whileOpen)
+                platform->onModal(editAfterDeletion);
+            else
+                p.fixture->exec(deletion);
+            p.doubleClick(scan);
+        } else if (opener == QLatin1String("arrange")) {
+            QStringList listed;
+            platform->onModal([&](QDialog &dialog) {
+                auto *list = dialog.findChild<RankListBox *>(QStringLiteral("RzRankListBoxOrder"));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+                QCOMPARE(list->item(0)->text(), QStringLiteral("Scan"));
+                if (whileOpen)
+                    platform->onModal(editAfterDeletion);
+                else
+                    p.fixture->exec(deletion);
+                QTest::mouseClick(dialog.findChild<QPushButton *>("RzButtonViewTest"), Qt::LeftButton);
+                for (int i = 0; i < list->count(); ++i)
+                    listed << list->item(i)->text();
+                QTest::mouseClick(dialog.findChild<QPushButton *>("RzButtonCreate"), Qt::LeftButton);
+            });
+            p.press("BitBtnSort");
+            // The list shows the tests still stored; Apply numbers those.
+            QCOMPARE(listed, QStringList{"Beta"});
+            QCOMPARE(p.fixture->scalar(QStringLiteral("SELECT order_no FROM testing_guideline WHERE id = '") + TestBeta
+                                       + "'"),
+                     QStringLiteral("0"));
+        } else {
+            p.find<QTabWidget>("RzPageControlViews")->setCurrentWidget(p.find<QWidget>("TabSheetSearch"));
+            auto *box = p.find<QLineEdit>("cxButtonEditAllEventsSearchText");
+            QTest::keyClicks(box, QStringLiteral("Scan"));
+            QTest::keyClick(box, Qt::Key_Return);
+            p.fixture->exec(deletion);
+            auto *grid = p.find<GroupingGrid>("cxGridSearch");
+            const QAbstractItemModel *model = grid->model();
+            int found = -1;
+            for (int r = 0; r < model->rowCount() && found < 0; ++r)
+                if (model->index(r, SearchResultsModel::ObjectId).data().toString() == TestScan
+                    && model->index(r, SearchResultsModel::SourceColumn).data().toString() == QLatin1String("Name"))
+                    found = r;
+            QVERIFY(found >= 0);
+            const QModelIndex link = model->index(found, SearchResultsModel::Ref);
+            grid->view()->scrollTo(link);
+            QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, grid->view()->visualRect(link).center());
+        }
+
+        QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+        QCOMPARE(platform->messages, messages);
+        QCOMPARE(platform->modalDialogs, dialogs);
+        QCOMPARE(p.fixture->count(QStringLiteral("testing_guideline"), QStringLiteral("id = '") + TestScan + "'"), 0);
+        if (opener == QLatin1String("search"))
+            return; // the planner view is another tab's business
+        if (wholePlan) {
+            // No longer shown, as after a load that found the plan gone.
+            QCOMPARE(p.chart()->count(), 0);
+            QVERIFY(Access::planID(*p.main).isEmpty());
+            QVERIFY(!p.button("BitBtnAddTest")->isEnabled());
+        } else {
+            // Rebuilt without the test.
+            QVERIFY(p.nodesOf(TestScan).isEmpty());
+            QVERIFY(!p.nodesOf(TestBeta).isEmpty());
+            QCOMPARE(p.chart()->selected(), Access::firstNode(*p.main));
+        }
+    }
+
     // ---- colours ------------------------------------------------------------------------
 
     void recolouringATestRecoloursEveryOccurrence_data()
@@ -454,6 +581,52 @@ private slots:
         QCOMPARE(platform->errors.size(), 1);
         for (OrgChartNode *node : p.nodesOf(TestBeta))
             QCOMPARE(node->color(), QColor(0x00, 0x00, 0xFF));
+    }
+
+    // A test deleted by another process after the diagram was built: a colour
+    // picked for it is stored nowhere and the test is named as gone; a gone
+    // test elsewhere in the diagram does not keep the others from showing
+    // their new colour.
+    void recolouringATestDeletedElsewhere_data()
+    {
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("the recoloured test")
+            << TestScan << QStringList{"The test \"Scan\" is no longer in the database; nothing was saved."};
+        QTest::newRow("another test") << TestBeta << QStringList{};
+    }
+
+    void recolouringATestDeletedElsewhere()
+    {
+        QFETCH(QString, deleted);
+        QFETCH(QStringList, messages);
+        Program p;
+        p.load();
+        OrgChartNode *scan = p.nodesOf(TestScan).last();
+        p.click(scan);
+        p.fixture->exec(QString::fromLatin1(DeleteScan).replace(TestScan, deleted));
+        p.pickColor(*platform, QColor(0x12, 0x34, 0x56));
+
+        QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+        QCOMPARE(platform->messages, messages);
+        QCOMPARE(p.fixture->count(QStringLiteral("testing_guideline"), QStringLiteral("id = '") + deleted + "'"), 0);
+        if (deleted == TestScan) {
+            // Rebuilt without it.
+            QVERIFY(p.nodesOf(TestScan).isEmpty());
+            QCOMPARE(p.chart()->selected(), Access::firstNode(*p.main));
+            return;
+        }
+        QCOMPARE(p.fixture->scalar(QStringLiteral("SELECT marked_color FROM testing_guideline WHERE id = '") + TestScan
+                                   + "'"),
+                 QStringLiteral("#123456"));
+        for (OrgChartNode *node : p.nodesOf(TestScan))
+            QCOMPARE(node->color(), QColor(0x12, 0x34, 0x56));
+        // The gone test's nodes keep what they showed until the next build.
+        QVERIFY(!p.nodesOf(TestBeta).isEmpty());
+        for (OrgChartNode *node : p.nodesOf(TestBeta)) {
+            QCOMPARE(node->text(), QStringLiteral("  Beta  \r\n  [MITRE]  "));
+            QCOMPARE(node->color(), QColor(0x00, 0xFF, 0x00));
+        }
     }
 
     void recolouringATagRecoloursOnlyItsNode()

@@ -361,6 +361,45 @@ private slots:
         QVERIFY(p.button("BitBtnCopyTest")->isEnabled()); // keeps its state
     }
 
+    // The selected test deleted by another process after the diagram was
+    // built: its row alone (what is left of it goes now), or with its whole
+    // plan (no longer shown, as after a load that found the plan gone).
+    void deleteOfATestDeletedElsewhere_data()
+    {
+        QTest::addColumn<bool>("wholePlan");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("its row alone") << false << QStringList{};
+        QTest::newRow("its whole plan")
+            << true << QStringList{QStringLiteral("The plan \"Red\" is no longer in the database.")};
+    }
+
+    void deleteOfATestDeletedElsewhere()
+    {
+        QFETCH(bool, wholePlan);
+        QFETCH(QStringList, messages);
+        Program p;
+        p.load();
+        p.click(p.nodeOf(TestScan));
+        p.fixture->exec(wholePlan ? QString::fromLatin1(DeleteRed)
+                                  : QStringLiteral("DELETE FROM testing_guideline WHERE id = '") + TestScan + "';");
+        platform->answerYesNo(true);
+        p.press("BitBtnDeleteTest");
+
+        QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+        QCOMPARE(platform->messages, messages);
+        Fixture &fx = *p.fixture;
+        const QString ofScan = QStringLiteral("fk_testing_guideline_id = '") + TestScan + "'";
+        QCOMPARE(fx.count(QStringLiteral("testing_guideline_technique"), ofScan), 0);
+        QCOMPARE(fx.count(QStringLiteral("testing_guideline_tags"), ofScan), 0);
+        if (wholePlan) {
+            QCOMPARE(p.chart()->count(), 0);
+            QVERIFY(!p.button("BitBtnAddTest")->isEnabled());
+        } else {
+            QVERIFY(p.nodesOf(TestScan).isEmpty());
+            QVERIFY(!p.nodesOf(TestBeta).isEmpty());
+        }
+    }
+
     void failedDeleteKeepsEverything()
     {
         Program p(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON testing_guideline_tags "
