@@ -10,6 +10,7 @@
 #include "widgets/RankListBox.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -460,6 +461,42 @@ private slots:
                                                   "testing_guideline WHERE name = 'Added'")),
                  QStringLiteral("emulation-plan--RED|4"));
         QCOMPARE(p.nodes([](const OrgChartNode *n) { return n->text().startsWith(QLatin1String("  Added  ")); }).size(), 1);
+    }
+
+    // Plan Red deleted by another process while the editor adds a test to
+    // it: the save writes nothing and says so, the editor stays open, and
+    // once it is cancelled the window shows no plan.
+    void addIntoAPlanDeletedElsewhere()
+    {
+        Program p;
+        p.load();
+        bool openAfterOk = false;
+        platform->onModal([&](QDialog &dialog) {
+            auto &editor = dynamic_cast<TAddTestingGuidelineForm &>(dialog);
+            editor.ui->RzEditName->setText(QStringLiteral("Added"));
+            editor.ui->RzMemoDescription->setPlainText(QStringLiteral("d"));
+            editor.ui->RzMemoImplementation->setPlainText(QStringLiteral("i"));
+            const int execution = int(KillChainPhaseNames.indexOf(QStringLiteral("execution")));
+            editor.ui->RzPageControlTechniques->setCurrentIndex(execution);
+            toggleRow(editor.ui->RzPageControlTechniques->widget(execution)->findChild<CheckListBox *>(),
+                      QStringLiteral("Command Shell (T1059)"));
+            p.fixture->exec(QString::fromLatin1(DeleteRed));
+            QTest::mouseClick(editor.ui->RzButtonCreate, Qt::LeftButton);
+            openAfterOk = editor.isVisible();
+            QTest::mouseClick(editor.ui->RzButtonCancel, Qt::LeftButton);
+        });
+        p.press("BitBtnAddTest");
+
+        QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+        QCOMPARE(platform->messages,
+                 QStringList{QStringLiteral("The plan \"Red\" is no longer in the database; nothing was saved.")});
+        QVERIFY(openAfterOk);
+        QCOMPARE(p.fixture->count(QStringLiteral("testing_guideline"), QStringLiteral("name = 'Added'")), 0);
+        // No longer shown, as after a load that found the plan gone.
+        QCOMPARE(p.chart()->count(), 0);
+        QVERIFY(Access::planID(*p.main).isEmpty());
+        QVERIFY(!p.button("BitBtnAddTest")->isEnabled());
+        QVERIFY(!p.find<QLabel>("RzLabelDeletePlan")->isVisible());
     }
 
     // ---- arrange ---------------------------------------------------------------------------
