@@ -212,8 +212,12 @@ void TMainForm::BitBtnSortClick()
     dialog->FEmulationPlanID = FEmulationPlanID;
     dialog->FEmulationPlanName = FEmulationPlanName;
     dialog->Setup();
-    if (platform::execModal(*dialog) == QDialog::Accepted)
-        RebuildPlanDiagram(FEmulationPlanID);
+    const bool applied = platform::execModal(*dialog) == QDialog::Accepted;
+    // An Apply that found the plan gone has said so.
+    if (dialog->FPlanGone)
+        UnloadPlan();
+    else if (applied)
+        RebuildLoadedPlan();
 }
 
 void TMainForm::BitBtnExportNavigatorClick()

@@ -567,6 +567,69 @@ private slots:
         QCOMPARE(p.nodeOf(TestBeta)->text(), QStringLiteral("  Beta renamed  \r\n  [MITRE]  "));
     }
 
+    // Plan Red deleted by another process before the arrange dialog opens or
+    // while it is open: whole, as the program deletes a plan, or its row
+    // alone, its tests left behind. Apply writes nothing and says so, and
+    // the window shows no plan, as after a load that found the plan gone.
+    void arrangeOfAPlanDeletedElsewhere_data()
+    {
+        QTest::addColumn<bool>("whileOpen");
+        QTest::addColumn<bool>("wholePlan");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("whole, while open") << true << true << QStringList{"Scan", "Beta"};
+        QTest::newRow("its row alone, while open") << true << false << QStringList{"Scan", "Beta"};
+        QTest::newRow("whole, before it opens") << false << true << QStringList{};
+        QTest::newRow("its row alone, before it opens") << false << false << QStringList{"Scan", "Beta"};
+    }
+
+    void arrangeOfAPlanDeletedElsewhere()
+    {
+        QFETCH(bool, whileOpen);
+        QFETCH(bool, wholePlan);
+        QFETCH(QStringList, listed);
+        Program p;
+        p.load();
+        const QString deletion = wholePlan ? QString::fromLatin1(DeleteRed)
+                                           : QStringLiteral("DELETE FROM emulation_plan WHERE id = '") + PlanRed + "';";
+        if (!whileOpen)
+            p.fixture->exec(deletion);
+        QStringList shown;
+        QString before;
+        bool openAfterApply = true;
+        platform->onModal([&](QDialog &dialog) {
+            auto &order = dynamic_cast<TOrderForm &>(dialog);
+            auto *list = order.findChild<RankListBox *>(QStringLiteral("RzRankListBoxOrder"));
+            for (int i = 0; i < list->count(); ++i)
+                shown << list->item(i)->text();
+            if (list->count() > 1) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+                QTest::keyClick(list, Qt::Key_Home, Qt::ShiftModifier);
+            }
+            if (whileOpen)
+                p.fixture->exec(deletion);
+            before = allRows(*p.fixture);
+            QTest::mouseClick(order.findChild<QPushButton *>("RzButtonCreate"), Qt::LeftButton);
+            openAfterApply = order.isVisible();
+            if (openAfterApply)
+                QTest::mouseClick(order.findChild<QPushButton *>("RzButton1"), Qt::LeftButton);
+        });
+        p.press("BitBtnSort");
+
+        QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+        QCOMPARE(shown, listed);
+        // The tests left behind keep their numbers.
+        QCOMPARE(allRows(*p.fixture), before);
+        QCOMPARE(platform->messages,
+                 QStringList{QStringLiteral("The plan \"Red\" is no longer in the database; nothing was saved.")});
+        QCOMPARE(platform->modalDialogs, QStringList{"TOrderForm"});
+        // Nothing to arrange is left: the dialog closes with the message.
+        QVERIFY(!openAfterApply);
+        QCOMPARE(p.chart()->count(), 0);
+        QVERIFY(Access::planID(*p.main).isEmpty());
+        QVERIFY(!p.button("BitBtnSort")->isEnabled());
+        QVERIFY(!p.find<QLabel>("RzLabelDeletePlan")->isVisible());
+    }
+
     // ---- Navigator export ------------------------------------------------------------------
 
     void navigatorExportOpensForTheLoadedPlan()
