@@ -53,6 +53,18 @@ void toggleRow(QListWidget *list, const QString &text)
     QVERIFY2(item->checkState() == Qt::Checked, qPrintable(text));
 }
 
+// Fills the editor with a valid new test "Added" under Command Shell.
+void fillNewTest(TAddTestingGuidelineForm &editor)
+{
+    editor.ui->RzEditName->setText(QStringLiteral("Added"));
+    editor.ui->RzMemoDescription->setPlainText(QStringLiteral("d"));
+    editor.ui->RzMemoImplementation->setPlainText(QStringLiteral("i"));
+    const int execution = int(KillChainPhaseNames.indexOf(QStringLiteral("execution")));
+    editor.ui->RzPageControlTechniques->setCurrentIndex(execution);
+    toggleRow(editor.ui->RzPageControlTechniques->widget(execution)->findChild<CheckListBox *>(),
+              QStringLiteral("Command Shell (T1059)"));
+}
+
 } // namespace
 
 class TestTestCommands : public QObject
@@ -438,13 +450,7 @@ private slots:
                 QTest::mouseClick(editor.ui->RzButtonCancel, Qt::LeftButton);
                 return;
             }
-            editor.ui->RzEditName->setText(QStringLiteral("Added"));
-            editor.ui->RzMemoDescription->setPlainText(QStringLiteral("d"));
-            editor.ui->RzMemoImplementation->setPlainText(QStringLiteral("i"));
-            const int execution = int(KillChainPhaseNames.indexOf(QStringLiteral("execution")));
-            editor.ui->RzPageControlTechniques->setCurrentIndex(execution);
-            toggleRow(editor.ui->RzPageControlTechniques->widget(execution)->findChild<CheckListBox *>(),
-                      QStringLiteral("Command Shell (T1059)"));
+            fillNewTest(editor);
             QTest::mouseClick(editor.ui->RzButtonCreate, Qt::LeftButton);
         });
         p.press("BitBtnAddTest");
@@ -473,13 +479,7 @@ private slots:
         bool openAfterOk = false;
         platform->onModal([&](QDialog &dialog) {
             auto &editor = dynamic_cast<TAddTestingGuidelineForm &>(dialog);
-            editor.ui->RzEditName->setText(QStringLiteral("Added"));
-            editor.ui->RzMemoDescription->setPlainText(QStringLiteral("d"));
-            editor.ui->RzMemoImplementation->setPlainText(QStringLiteral("i"));
-            const int execution = int(KillChainPhaseNames.indexOf(QStringLiteral("execution")));
-            editor.ui->RzPageControlTechniques->setCurrentIndex(execution);
-            toggleRow(editor.ui->RzPageControlTechniques->widget(execution)->findChild<CheckListBox *>(),
-                      QStringLiteral("Command Shell (T1059)"));
+            fillNewTest(editor);
             p.fixture->exec(QString::fromLatin1(DeleteRed));
             QTest::mouseClick(editor.ui->RzButtonCreate, Qt::LeftButton);
             openAfterOk = editor.isVisible();
