@@ -211,6 +211,12 @@ private:
     void BitBtnSwitchViewClick();
     void SpeedButtonFitClick();
     void BitBtnExportBMPClick();
+    // Writes a picked colour into the row ID that a node stands for, read
+    // with Row, in one transaction with the check that the row is still
+    // stored; false, and nothing written, when another window or process
+    // has deleted it since the build.
+    bool StoreNodeColor(store::Query &Row, store::Query &Update, const QString &ColorParam, const QString &ID,
+                        const QString &ColorText);
     // Attaches scColorButtonChangeColor to the picker, or detaches it.
     void attachColorHandler(bool attach);
     QMetaObject::Connection FColorHandler;
@@ -219,6 +225,7 @@ private:
     store::Query FDQueryUpdateTestColor{QString::fromUtf8(Statements::MainForm::FDQueryUpdateTestColor), &FDConnection};
     store::Query FDQueryUpdatePlanColor{QString::fromUtf8(Statements::MainForm::FDQueryUpdatePlanColor), &FDConnection};
     store::Query FDQueryUpdateTagColor{QString::fromUtf8(Statements::MainForm::FDQueryUpdateTagColor), &FDConnection};
+    store::Query FDQueryGetTag{QString::fromUtf8(Statements::MainForm::FDQueryGetTag), &FDConnection};
     store::Query FDQueryGetTechniqueURL{QString::fromUtf8(Statements::MainForm::FDQueryGetTechniqueURL), &FDConnection};
     store::Query FDQueryDeleteGuideline{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuideline), &FDConnection};
 

@@ -425,8 +425,15 @@ void TMainForm::RzButtonAddMissingClick()
         editor->FConnectionObj = &FDConnection;
         editor->Setup(true, QString(), QString(), FCoverageViewPlanID, FCoverageViewPlanName, FPlansCount);
         editor->InitializeMissingATTACKList(ui->CheckListBoxNotInPlan);
-        if (platform::execModal(*editor) == QDialog::Accepted && FPlanLoaded)
+        const bool accepted = platform::execModal(*editor) == QDialog::Accepted;
+        // A save that found the plan gone has said so; the planner shows
+        // that plan no more when it is the loaded one.
+        if (editor->FPlanGone) {
+            if (FPlanLoaded && FEmulationPlanID == FCoverageViewPlanID)
+                UnloadPlan();
+        } else if (accepted && FPlanLoaded) {
             RebuildPlanDiagram(FEmulationPlanID);
+        }
     }
     RzComboBoxCoverageChange();
 }

@@ -5,6 +5,7 @@
 #include "planner/NewPlanUnit.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
+#include "store/Transaction.h"
 #include "store/Values.h"
 #include "widgets/ColorButton.h"
 #include "widgets/OrgChart.h"
@@ -188,36 +189,54 @@ void TMainForm::scColorButtonChangeColor()
     const QString id = data->ID;
 
     if (hasPrefix(id, store::TestIdPrefix)) {
-        bool stored = false;
-        {
-            store::ClosingQuery closing(FDQueryGetGuideline);
-            FDQueryGetGuideline.bind(QStringLiteral("ID"), id);
-            FDQueryGetGuideline.open();
-            stored = FDQueryGetGuideline.rowCount() > 0;
-        }
-        if (!stored) {
-            // Another window or process deleted the test since the build.
+        if (!StoreNodeColor(FDQueryGetGuideline, FDQueryUpdateTestColor, QStringLiteral("MARKED_COLOR"), id,
+                            colorText)) {
             platform::Prompts::showMessage(this, TAddTestingGuidelineForm::TestGoneMessage(
                                                      TestNameOfNodeText(node->text()), QStringLiteral("nothing was saved")));
             RebuildLoadedPlan();
             return;
         }
-        FDQueryUpdateTestColor.bind(QStringLiteral("MARKED_COLOR"), colorText);
-        FDQueryUpdateTestColor.bind(QStringLiteral("ID"), id);
-        FDQueryUpdateTestColor.execSQL();
         RefreshTestNodes();
     } else if (hasPrefix(id, store::PlanIdPrefix)) {
-        FDQueryUpdatePlanColor.bind(QStringLiteral("MARKED_COLOR"), colorText);
-        FDQueryUpdatePlanColor.bind(QStringLiteral("ID"), id);
-        FDQueryUpdatePlanColor.execSQL();
+        if (!StoreNodeColor(FDQueryGetPlanDetails, FDQueryUpdatePlanColor, QStringLiteral("MARKED_COLOR"), id,
+                            colorText)) {
+            // No longer shown, as after a load that found the plan gone.
+            const QString name = FEmulationPlanName;
+            UnloadPlan();
+            platform::Prompts::showMessage(this, TNewPlanForm::PlanGoneMessage(name, QStringLiteral("nothing was saved")));
+            return;
+        }
         node->setColor(store::toQColor(color));
         FEmulationPlanMarkedColor = colorText;
     } else if (hasPrefix(id, store::KeyIdPrefix)) {
-        FDQueryUpdateTagColor.bind(QStringLiteral("TAG_COLOR"), colorText);
-        FDQueryUpdateTagColor.bind(QStringLiteral("ID"), id);
-        FDQueryUpdateTagColor.execSQL();
+        if (!StoreNodeColor(FDQueryGetTag, FDQueryUpdateTagColor, QStringLiteral("TAG_COLOR"), id, colorText)) {
+            platform::Prompts::showMessage(this, QStringLiteral("The tag \"") + node->text()
+                                                     + QStringLiteral("\" is no longer in the database; nothing was saved."));
+            // The diagram drops the tag, or the plan when it went too.
+            RebuildLoadedPlan();
+            return;
+        }
         node->setColor(store::toQColor(color));
     }
+}
+
+bool TMainForm::StoreNodeColor(store::Query &Row, store::Query &Update, const QString &ColorParam, const QString &ID,
+                               const QString &ColorText)
+{
+    // An UPDATE of a row that is gone stores nothing, and says nothing.
+    store::Transaction transaction(FDConnection);
+    {
+        store::ClosingQuery closing(Row);
+        Row.bind(QStringLiteral("ID"), ID);
+        Row.open();
+        if (Row.rowCount() == 0)
+            return false;
+    }
+    Update.bind(ColorParam, ColorText);
+    Update.bind(QStringLiteral("ID"), ID);
+    Update.execSQL();
+    transaction.commit();
+    return true;
 }
 
 void TMainForm::RefreshTestNodes()

@@ -57,7 +57,11 @@ void TMainForm::BitBtnAddTestClick()
     auto editor = std::make_unique<TAddTestingGuidelineForm>(this);
     editor->FConnectionObj = &FDConnection;
     editor->Setup(true, QString(), QString(), FEmulationPlanID, FEmulationPlanName, FPlansCount);
-    if (platform::execModal(*editor) == QDialog::Accepted)
+    const bool accepted = platform::execModal(*editor) == QDialog::Accepted;
+    // A save that found the plan gone has said so.
+    if (editor->FPlanGone)
+        UnloadPlan();
+    else if (accepted)
         RebuildPlanDiagram(FEmulationPlanID);
 }
 
@@ -208,8 +212,12 @@ void TMainForm::BitBtnSortClick()
     dialog->FEmulationPlanID = FEmulationPlanID;
     dialog->FEmulationPlanName = FEmulationPlanName;
     dialog->Setup();
-    if (platform::execModal(*dialog) == QDialog::Accepted)
-        RebuildPlanDiagram(FEmulationPlanID);
+    const bool applied = platform::execModal(*dialog) == QDialog::Accepted;
+    // An Apply that found the plan gone has said so.
+    if (dialog->FPlanGone)
+        UnloadPlan();
+    else if (applied)
+        RebuildLoadedPlan();
 }
 
 void TMainForm::BitBtnExportNavigatorClick()

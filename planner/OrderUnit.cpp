@@ -1,11 +1,14 @@
 #include "planner/OrderUnit.h"
 
 #include "planner/AddTestingGuidelineUnit.h"
+#include "planner/NewPlanUnit.h"
 #include "platform/Platform.h"
 #include "store/Transaction.h"
 
 #include "ui_OrderUnit.h"
 #include "widgets/CenteringPanel.h"
+
+#include <optional>
 
 Q_DECLARE_METATYPE(TTestItem *)
 
@@ -40,6 +43,7 @@ void TOrderForm::Setup()
     FDQueryUpdateTest.setConnection(FConnection);
     FDQueryListTests.setConnection(FConnection);
     FDQueryGetSpecificTestName.setConnection(FConnection);
+    FDQueryGetPlan.setConnection(FConnection);
 
     FDQueryListTests.bind(0, FEmulationPlanID);
     FDQueryListTests.open();
@@ -121,13 +125,32 @@ bool TOrderForm::FormCloseQuery()
     if (result() != QDialog::Accepted)
         return true;
     // The whole order is stored or none of it.
-    store::Transaction transaction(*FConnection);
+    std::optional<store::Transaction> transaction(std::in_place, *FConnection);
+    // Another window or process may have deleted the plan since the list was
+    // filled: its tests, or what is left of them, are not renumbered.
+    bool planStored = false;
+    {
+        const store::ClosingQuery closing(FDQueryGetPlan);
+        FDQueryGetPlan.bind(0, FEmulationPlanID);
+        FDQueryGetPlan.open();
+        planStored = FDQueryGetPlan.rowCount() > 0;
+    }
+    if (!planStored) {
+        // Ended before the message shows, so that no lock is held meanwhile.
+        transaction.reset();
+        FPlanGone = true;
+        platform::Prompts::showMessage(this, TNewPlanForm::PlanGoneMessage(FEmulationPlanName,
+                                                                           QStringLiteral("nothing was saved")));
+        // Nothing is left to arrange; nothing was stored.
+        setResult(QDialog::Rejected);
+        return true;
+    }
     for (int i = 0; i < ui->RzRankListBoxOrder->count(); ++i) {
         FDQueryUpdateTest.bind(0, QString::number(i));
         FDQueryUpdateTest.bind(1, itemAt(i)->TestID);
         FDQueryUpdateTest.execSQL();
     }
-    transaction.commit();
+    transaction->commit();
     return true;
 }
 
@@ -137,5 +160,5 @@ void TOrderForm::done(int r)
     bool canClose = false;
     platform::guarded(this, [&] { canClose = FormCloseQuery(); });
     if (canClose)
-        QDialog::done(r);
+        QDialog::done(result());
 }

@@ -36,6 +36,10 @@ public:
     QString FEmulationPlanID;
     QString FEmulationPlanName;
 
+    // Result: Apply found the plan gone (another window or process deleted
+    // it meanwhile), wrote nothing, said so and closed with Cancel.
+    bool FPlanGone = false;
+
     void Setup();
 
     void done(int result) override;
@@ -59,4 +63,5 @@ private:
     store::Query FDQueryListTests{QString::fromUtf8(Statements::OrderForm::FDQueryListTests)};
     store::Query FDQueryGetSpecificTestName{QString::fromUtf8(Statements::OrderForm::FDQueryGetSpecificTestName)};
     store::Query FDQueryUpdateTest{QString::fromUtf8(Statements::OrderForm::FDQueryUpdateTest)};
+    store::Query FDQueryGetPlan{QString::fromUtf8(Statements::OrderForm::FDQueryGetPlan)};
 };

@@ -11,6 +11,7 @@ inline constexpr char FDQueryUpdateTestColor[] =
 inline constexpr char FDQueryUpdatePlanColor[] =
     "UPDATE emulation_plan SET marked_color = :MARKED_COLOR WHERE id IS :ID;";
 inline constexpr char FDQueryUpdateTagColor[] = "UPDATE testing_guideline_tags SET tag_color = :tag_color WHERE id IS :ID;";
+inline constexpr char FDQueryGetTag[] = "SELECT * FROM testing_guideline_tags WHERE id IS :ID;";
 inline constexpr auto &FDQueryGetTechniqueURL = Shared::GetTechniqueURL;
 
 // Deleting a test.

@@ -377,6 +377,8 @@ private slots:
     void addWithNothingCheckedWritesNothing();
     void addWithTechniqueTheEditorLacks();
     void addIntoAPlanDeletedInThePlanner();
+    void addIntoAPlanDeletedElsewhere_data();
+    void addIntoAPlanDeletedElsewhere();
     void realGroupAgainstPlan();
     void realGroupTechniquesOutsideTheTacticLists();
 };
@@ -1037,6 +1039,67 @@ void TestCoverage::addIntoAPlanDeletedInThePlanner()
     // The view is recomputed as after every add.
     QCOMPARE(program.bars(), QList<int>({3, 0, 0}));
     QCOMPARE(program.notInPlanList()->count(), 3);
+}
+
+void TestCoverage::addIntoAPlanDeletedElsewhere_data()
+{
+    QTest::addColumn<QString>("plannerPlan");
+    QTest::newRow("the plan loaded in the planner") << "emulation-plan--one";
+    QTest::newRow("another plan loaded in the planner") << "emulation-plan--two";
+}
+
+// Plan One deleted by another process while the editor adds a test to it
+// from this view: the save writes nothing and says so; once the editor is
+// cancelled, the planner shows no plan when Plan One was its plan, and keeps
+// its own plan otherwise.
+void TestCoverage::addIntoAPlanDeletedElsewhere()
+{
+    QFETCH(QString, plannerPlan);
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.standard();
+    rows.test("emulation-plan--one", "testing-guideline--1", "true");
+    rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
+    rows.plan("emulation-plan--two", "Plan Two");
+    rows.test("emulation-plan--two", "testing-guideline--2");
+    rows.link("testing-guideline--2", "attack-pattern--9", "T1999");
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    MainFormTestAccess::loadInPlanner(*program.main, plannerPlan);
+    auto *diagram = program.control<OrgChart>("PlanDiagram");
+    const int diagramNodes = diagram->count();
+    program.showCoverage();
+    program.chooseGroup("Alpha");
+    program.choosePlan("Plan One");
+    check(program.notInPlanList(), "Spearphishing (T1566)");
+    bool openAfterOk = false;
+    platform.onModal([&](QDialog &editor) {
+        fixture.exec("DELETE FROM testing_guideline_technique WHERE fk_testing_guideline_id = 'testing-guideline--1';"
+                     "DELETE FROM testing_guideline WHERE id = 'testing-guideline--1';"
+                     "DELETE FROM emulation_plan WHERE id = 'emulation-plan--one';");
+        confirmEditor(editor, "Into the void");
+        openAfterOk = editor.isVisible();
+        QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("RzButtonCancel")), Qt::LeftButton);
+    });
+    QTest::mouseClick(program.addButton(), Qt::LeftButton);
+
+    QVERIFY2(platform.errors.isEmpty(), qPrintable(platform.errors.join('\n')));
+    QCOMPARE(platform.messages,
+             QStringList({"The plan \"Plan One\" is no longer in the database; nothing was saved."}));
+    QVERIFY(openAfterOk);
+    QCOMPARE(fixture.count("testing_guideline"), 1);
+    if (plannerPlan == QLatin1String("emulation-plan--one")) {
+        // No longer shown, as after a load that found the plan gone.
+        QVERIFY(!MainFormTestAccess::planLoaded(*program.main));
+        QCOMPARE(diagram->count(), 0);
+    } else {
+        QVERIFY(MainFormTestAccess::planLoaded(*program.main));
+        QCOMPARE(diagram->root()->text().trimmed(), QString("Plan Two"));
+        QCOMPARE(diagram->count(), diagramNodes);
+    }
+    // The view is recomputed as after every add.
+    QCOMPARE(program.bars(), QList<int>({3, 0, 0}));
 }
 
 void TestCoverage::addWithTechniqueTheEditorLacks()

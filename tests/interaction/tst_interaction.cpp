@@ -629,6 +629,68 @@ private slots:
         }
     }
 
+    // The plan, or a tag, deleted by another process after the diagram was
+    // built (alone, with its test or with its whole plan): a colour picked
+    // for it is stored nowhere and it is named as gone; the diagram then
+    // shows what is stored, or no plan when the plan is gone.
+    void recolouringAPlanOrTagDeletedElsewhere_data()
+    {
+        QTest::addColumn<QString>("picked");   // the node the colour is picked for
+        QTest::addColumn<QString>("deletion"); // what the other process runs
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("planShown");
+
+        const QString planNotSaved = QStringLiteral("The plan \"Red\" is no longer in the database; nothing was saved.");
+        const QString tagNotSaved = QStringLiteral("The tag \"red tag\" is no longer in the database; nothing was saved.");
+        const QString tag = QStringLiteral("db-key--G1");
+        QTest::newRow("the plan, whole") << PlanRed << QString::fromLatin1(DeleteRed) << QStringList{planNotSaved}
+                                         << false;
+        QTest::newRow("the plan, its row alone")
+            << PlanRed << QStringLiteral("DELETE FROM emulation_plan WHERE id = '") + PlanRed + "';"
+            << QStringList{planNotSaved} << false;
+        QTest::newRow("a tag, alone") << tag << QStringLiteral("DELETE FROM testing_guideline_tags WHERE id = '") + tag + "';"
+                                      << QStringList{tagNotSaved} << true;
+        QTest::newRow("a tag, with its test") << tag << QString::fromLatin1(DeleteScan) << QStringList{tagNotSaved}
+                                              << true;
+        QTest::newRow("a tag, with its whole plan")
+            << tag << QString::fromLatin1(DeleteRed)
+            << QStringList{tagNotSaved, QStringLiteral("The plan \"Red\" is no longer in the database.")} << false;
+    }
+
+    void recolouringAPlanOrTagDeletedElsewhere()
+    {
+        QFETCH(QString, picked);
+        QFETCH(QString, deletion);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, planShown);
+        Program p;
+        p.load();
+        p.click(p.nodesOf(picked).first());
+        p.fixture->exec(deletion);
+        p.pickColor(*platform, QColor(0x12, 0x34, 0x56));
+
+        QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+        QCOMPARE(platform->messages, messages);
+        QCOMPARE(p.fixture->scalar(QStringLiteral("SELECT (SELECT count(*) FROM emulation_plan WHERE marked_color = "
+                                                  "'#123456') + (SELECT count(*) FROM testing_guideline_tags WHERE "
+                                                  "tag_color = '#123456')")),
+                 QStringLiteral("0"));
+        if (!planShown) {
+            // No longer shown, as after a load that found the plan gone.
+            QCOMPARE(p.chart()->count(), 0);
+            QVERIFY(Access::planID(*p.main).isEmpty());
+            QVERIFY(Access::planMarkedColor(*p.main).isEmpty());
+            QVERIFY(!p.button("BitBtnAddTest")->isEnabled());
+            return;
+        }
+        // Rebuilt as stored: the tag is gone from every test it was under,
+        // the other tag keeps its colour.
+        QVERIFY(p.nodesOf(picked).isEmpty());
+        QCOMPARE(p.chart()->selected(), Access::firstNode(*p.main));
+        for (OrgChartNode *node : p.nodesOf(QStringLiteral("db-key--G2")))
+            QCOMPARE(node->color(), QColor(0x00, 0x00, 0xFF));
+    }
+
     void recolouringATagRecoloursOnlyItsNode()
     {
         Program p;

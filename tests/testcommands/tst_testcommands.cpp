@@ -10,6 +10,7 @@
 #include "widgets/RankListBox.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -50,6 +51,18 @@ void toggleRow(QListWidget *list, const QString &text)
     const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
     QVERIFY2(item->checkState() == Qt::Checked, qPrintable(text));
+}
+
+// Fills the editor with a valid new test "Added" under Command Shell.
+void fillNewTest(TAddTestingGuidelineForm &editor)
+{
+    editor.ui->RzEditName->setText(QStringLiteral("Added"));
+    editor.ui->RzMemoDescription->setPlainText(QStringLiteral("d"));
+    editor.ui->RzMemoImplementation->setPlainText(QStringLiteral("i"));
+    const int execution = int(KillChainPhaseNames.indexOf(QStringLiteral("execution")));
+    editor.ui->RzPageControlTechniques->setCurrentIndex(execution);
+    toggleRow(editor.ui->RzPageControlTechniques->widget(execution)->findChild<CheckListBox *>(),
+              QStringLiteral("Command Shell (T1059)"));
 }
 
 } // namespace
@@ -437,13 +450,7 @@ private slots:
                 QTest::mouseClick(editor.ui->RzButtonCancel, Qt::LeftButton);
                 return;
             }
-            editor.ui->RzEditName->setText(QStringLiteral("Added"));
-            editor.ui->RzMemoDescription->setPlainText(QStringLiteral("d"));
-            editor.ui->RzMemoImplementation->setPlainText(QStringLiteral("i"));
-            const int execution = int(KillChainPhaseNames.indexOf(QStringLiteral("execution")));
-            editor.ui->RzPageControlTechniques->setCurrentIndex(execution);
-            toggleRow(editor.ui->RzPageControlTechniques->widget(execution)->findChild<CheckListBox *>(),
-                      QStringLiteral("Command Shell (T1059)"));
+            fillNewTest(editor);
             QTest::mouseClick(editor.ui->RzButtonCreate, Qt::LeftButton);
         });
         p.press("BitBtnAddTest");
@@ -460,6 +467,36 @@ private slots:
                                                   "testing_guideline WHERE name = 'Added'")),
                  QStringLiteral("emulation-plan--RED|4"));
         QCOMPARE(p.nodes([](const OrgChartNode *n) { return n->text().startsWith(QLatin1String("  Added  ")); }).size(), 1);
+    }
+
+    // Plan Red deleted by another process while the editor adds a test to
+    // it: the save writes nothing and says so, the editor stays open, and
+    // once it is cancelled the window shows no plan.
+    void addIntoAPlanDeletedElsewhere()
+    {
+        Program p;
+        p.load();
+        bool openAfterOk = false;
+        platform->onModal([&](QDialog &dialog) {
+            auto &editor = dynamic_cast<TAddTestingGuidelineForm &>(dialog);
+            fillNewTest(editor);
+            p.fixture->exec(QString::fromLatin1(DeleteRed));
+            QTest::mouseClick(editor.ui->RzButtonCreate, Qt::LeftButton);
+            openAfterOk = editor.isVisible();
+            QTest::mouseClick(editor.ui->RzButtonCancel, Qt::LeftButton);
+        });
+        p.press("BitBtnAddTest");
+
+        QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+        QCOMPARE(platform->messages,
+                 QStringList{QStringLiteral("The plan \"Red\" is no longer in the database; nothing was saved.")});
+        QVERIFY(openAfterOk);
+        QCOMPARE(p.fixture->count(QStringLiteral("testing_guideline"), QStringLiteral("name = 'Added'")), 0);
+        // No longer shown, as after a load that found the plan gone.
+        QCOMPARE(p.chart()->count(), 0);
+        QVERIFY(Access::planID(*p.main).isEmpty());
+        QVERIFY(!p.button("BitBtnAddTest")->isEnabled());
+        QVERIFY(!p.find<QLabel>("RzLabelDeletePlan")->isVisible());
     }
 
     // ---- arrange ---------------------------------------------------------------------------
@@ -528,6 +565,69 @@ private slots:
         QCOMPARE(beta->text(), QStringLiteral("  Beta  \r\n  [MITRE]  "));
         p.press("BitBtnShowHideTags");
         QCOMPARE(p.nodeOf(TestBeta)->text(), QStringLiteral("  Beta renamed  \r\n  [MITRE]  "));
+    }
+
+    // Plan Red deleted by another process before the arrange dialog opens or
+    // while it is open: whole, as the program deletes a plan, or its row
+    // alone, its tests left behind. Apply writes nothing and says so, and
+    // the window shows no plan, as after a load that found the plan gone.
+    void arrangeOfAPlanDeletedElsewhere_data()
+    {
+        QTest::addColumn<bool>("whileOpen");
+        QTest::addColumn<bool>("wholePlan");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("whole, while open") << true << true << QStringList{"Scan", "Beta"};
+        QTest::newRow("its row alone, while open") << true << false << QStringList{"Scan", "Beta"};
+        QTest::newRow("whole, before it opens") << false << true << QStringList{};
+        QTest::newRow("its row alone, before it opens") << false << false << QStringList{"Scan", "Beta"};
+    }
+
+    void arrangeOfAPlanDeletedElsewhere()
+    {
+        QFETCH(bool, whileOpen);
+        QFETCH(bool, wholePlan);
+        QFETCH(QStringList, listed);
+        Program p;
+        p.load();
+        const QString deletion = wholePlan ? QString::fromLatin1(DeleteRed)
+                                           : QStringLiteral("DELETE FROM emulation_plan WHERE id = '") + PlanRed + "';";
+        if (!whileOpen)
+            p.fixture->exec(deletion);
+        QStringList shown;
+        QString before;
+        bool openAfterApply = true;
+        platform->onModal([&](QDialog &dialog) {
+            auto &order = dynamic_cast<TOrderForm &>(dialog);
+            auto *list = order.findChild<RankListBox *>(QStringLiteral("RzRankListBoxOrder"));
+            for (int i = 0; i < list->count(); ++i)
+                shown << list->item(i)->text();
+            if (list->count() > 1) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+                QTest::keyClick(list, Qt::Key_Home, Qt::ShiftModifier);
+            }
+            if (whileOpen)
+                p.fixture->exec(deletion);
+            before = allRows(*p.fixture);
+            QTest::mouseClick(order.findChild<QPushButton *>("RzButtonCreate"), Qt::LeftButton);
+            openAfterApply = order.isVisible();
+            if (openAfterApply)
+                QTest::mouseClick(order.findChild<QPushButton *>("RzButton1"), Qt::LeftButton);
+        });
+        p.press("BitBtnSort");
+
+        QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+        QCOMPARE(shown, listed);
+        // The tests left behind keep their numbers.
+        QCOMPARE(allRows(*p.fixture), before);
+        QCOMPARE(platform->messages,
+                 QStringList{QStringLiteral("The plan \"Red\" is no longer in the database; nothing was saved.")});
+        QCOMPARE(platform->modalDialogs, QStringList{"TOrderForm"});
+        // Nothing to arrange is left: the dialog closes with the message.
+        QVERIFY(!openAfterApply);
+        QCOMPARE(p.chart()->count(), 0);
+        QVERIFY(Access::planID(*p.main).isEmpty());
+        QVERIFY(!p.button("BitBtnSort")->isEnabled());
+        QVERIFY(!p.find<QLabel>("RzLabelDeletePlan")->isVisible());
     }
 
     // ---- Navigator export ------------------------------------------------------------------
