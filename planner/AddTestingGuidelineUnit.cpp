@@ -1,5 +1,7 @@
 #include "planner/AddTestingGuidelineUnit.h"
 
+#include "planner/GoneMessage.h"
+
 #include "ui_AddTestingGuidelineUnit.h"
 
 #include "platform/Platform.h"
@@ -928,8 +930,8 @@ void TAddTestingGuidelineForm::FormCloseQuery(bool &CanClose)
         return;
     case SaveResult::PlanGone:
         FPlanGone = true;
-        platform::Prompts::showMessage(this, QStringLiteral("The plan \"") + FTestingPlanName
-                                                 + QStringLiteral("\" is no longer in the database; nothing was saved."));
+        platform::Prompts::showMessage(
+            this, GoneMessage(QStringLiteral("plan"), FTestingPlanName, QStringLiteral("nothing was saved")));
         break;
     case SaveResult::TestGone:
         FTestGone = true;
@@ -941,8 +943,7 @@ void TAddTestingGuidelineForm::FormCloseQuery(bool &CanClose)
 
 QString TAddTestingGuidelineForm::TestGoneMessage(const QString &TestName, const QString &NotDone)
 {
-    return QStringLiteral("The test \"") + TestName + QStringLiteral("\" is no longer in the database")
-           + (NotDone.isEmpty() ? QStringLiteral(".") : QStringLiteral("; ") + NotDone + QLatin1Char('.'));
+    return GoneMessage(QStringLiteral("test"), TestName, NotDone);
 }
 
 // Stores the test row, its technique links and its tags whole or not at all:

@@ -1,6 +1,7 @@
 #include "planner/MainUnit.h"
 
 #include "planner/AddTestingGuidelineUnit.h"
+#include "planner/GoneMessage.h"
 #include "planner/KorvaneData.h"
 #include "planner/NewPlanUnit.h"
 #include "platform/Files.h"
@@ -210,8 +211,8 @@ void TMainForm::scColorButtonChangeColor()
         FEmulationPlanMarkedColor = colorText;
     } else if (hasPrefix(id, store::KeyIdPrefix)) {
         if (!StoreNodeColor(FDQueryGetTag, FDQueryUpdateTagColor, QStringLiteral("TAG_COLOR"), id, colorText)) {
-            platform::Prompts::showMessage(this, QStringLiteral("The tag \"") + node->text()
-                                                     + QStringLiteral("\" is no longer in the database; nothing was saved."));
+            platform::Prompts::showMessage(
+                this, GoneMessage(QStringLiteral("tag"), node->text(), QStringLiteral("nothing was saved")));
             // The diagram drops the tag, or the plan when it went too.
             RebuildLoadedPlan();
             return;

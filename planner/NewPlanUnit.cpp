@@ -1,5 +1,7 @@
 #include "planner/NewPlanUnit.h"
 
+#include "planner/GoneMessage.h"
+
 #include "platform/Platform.h"
 #include "store/Transaction.h"
 #include "store/Values.h"
@@ -133,8 +135,7 @@ void TNewPlanForm::Setup(bool IsNew, const QString &EmulationPlanID)
 
 QString TNewPlanForm::PlanGoneMessage(const QString &PlanName, const QString &NotDone)
 {
-    return QStringLiteral("The plan \"") + PlanName + QStringLiteral("\" is no longer in the database")
-           + (NotDone.isEmpty() ? QStringLiteral(".") : QStringLiteral("; ") + NotDone + QLatin1Char('.'));
+    return GoneMessage(QStringLiteral("plan"), PlanName, NotDone);
 }
 
 bool TNewPlanForm::PlanRowExists()
