@@ -260,6 +260,22 @@ private:
         return form;
     }
 
+    // The existing test opened with its name changed, or a new test filled in;
+    // either way with a technique ticked and a tag added, ready to save.
+    std::unique_ptr<TAddTestingGuidelineForm> openAndChange(bool edit)
+    {
+        auto form = edit ? openEdit() : openNew();
+        if (edit)
+            typeText(form->ui->RzEditName, " changed");
+        else
+            fillRequired(*form);
+        toggleRow(tactic(*form, "initial-access"), "Phishing (T1566)");
+        form->ui->RzPageControlMain->setCurrentWidget(form->ui->TabSheetTags);
+        typeText(form->ui->EditTagValue, "tag");
+        click(form->ui->RzButtonAddColorTag);
+        return form;
+    }
+
     // The technique list of a tactic, its tab clicked when the window is shown.
     static CheckListBox *tactic(TAddTestingGuidelineForm &form, const QString &name)
     {
@@ -1448,15 +1464,7 @@ private slots:
     {
         QFETCH(bool, edit);
         QFETCH(QString, how);
-        auto form = edit ? openEdit() : openNew();
-        if (!edit)
-            fillRequired(*form);
-        else
-            typeText(form->ui->RzEditName, "changed");
-        toggleRow(tactic(*form, "initial-access"), "Phishing (T1566)");
-        form->ui->RzPageControlMain->setCurrentWidget(form->ui->TabSheetTags);
-        typeText(form->ui->EditTagValue, "tag");
-        click(form->ui->RzButtonAddColorTag);
+        auto form = openAndChange(edit);
 
         if (how == "button")
             click(form->ui->RzButtonCancel);
@@ -1488,15 +1496,7 @@ private slots:
     void saveIntoADeletedPlanWritesNothing()
     {
         QFETCH(bool, edit);
-        auto form = edit ? openEdit() : openNew();
-        if (edit)
-            typeText(form->ui->RzEditName, " changed");
-        else
-            fillRequired(*form);
-        toggleRow(tactic(*form, "initial-access"), "Phishing (T1566)");
-        form->ui->RzPageControlMain->setCurrentWidget(form->ui->TabSheetTags);
-        typeText(form->ui->EditTagValue, "tag");
-        click(form->ui->RzButtonAddColorTag);
+        auto form = openAndChange(edit);
         const QString typedName = form->ui->RzEditName->text();
 
         store::Connection other;
@@ -1610,15 +1610,7 @@ private slots:
         QFETCH(QString, table);
         fx->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END;")
                      .arg(table));
-        auto form = edit ? openEdit() : openNew();
-        if (edit)
-            typeText(form->ui->RzEditName, " changed");
-        else
-            fillRequired(*form);
-        toggleRow(tactic(*form, "initial-access"), "Phishing (T1566)");
-        form->ui->RzPageControlMain->setCurrentWidget(form->ui->TabSheetTags);
-        typeText(form->ui->EditTagValue, "tag");
-        click(form->ui->RzButtonAddColorTag);
+        auto form = openAndChange(edit);
 
         pressOk(*form);
         QVERIFY(form->isVisible());
