@@ -957,20 +957,10 @@ TAddTestingGuidelineForm::SaveResult TAddTestingGuidelineForm::Save(const QMulti
     if (!FConnectionObj)
         throw std::runtime_error("The test editor has no database connection");
     store::Transaction transaction(*FConnectionObj);
-    {
-        const store::ClosingQuery closing(FDQueryGetPlan);
-        FDQueryGetPlan.bind(QStringLiteral("ID"), FTestingPlanID);
-        FDQueryGetPlan.open();
-        if (FDQueryGetPlan.rowCount() == 0)
-            return SaveResult::PlanGone;
-    }
-    if (!FIsNewMode) {
-        const store::ClosingQuery closing(FDQueryGetTest);
-        FDQueryGetTest.bind(QStringLiteral("ID"), FTestingGuidelineID);
-        FDQueryGetTest.open();
-        if (FDQueryGetTest.rowCount() == 0)
-            return SaveResult::TestGone;
-    }
+    if (!store::hasRow(FDQueryGetPlan, FTestingPlanID))
+        return SaveResult::PlanGone;
+    if (!FIsNewMode && !store::hasRow(FDQueryGetTest, FTestingGuidelineID))
+        return SaveResult::TestGone;
 
     QString id;
     if (FIsNewMode) {

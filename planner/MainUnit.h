@@ -200,6 +200,11 @@ private:
     // Builds the loaded plan's diagram again; a plan deleted meanwhile by
     // another window or process is no longer shown, which a message says.
     void RebuildLoadedPlan();
+    // Builds plan PlanID's diagram; false when the plan's row is gone, which
+    // a message naming PlanName says, and then no plan is shown. Any other
+    // failure goes on. Taken by value: a failed build empties the window's
+    // copy of the loaded plan's row.
+    bool RebuildPlanUnlessGone(QString PlanID, QString PlanName);
 
     // Diagram interaction (MainUnitDiagramInteraction.cpp).
     void setupDiagramInteraction();

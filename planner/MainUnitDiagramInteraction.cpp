@@ -226,13 +226,8 @@ bool TMainForm::StoreNodeColor(store::Query &Row, store::Query &Update, const QS
 {
     // An UPDATE of a row that is gone stores nothing, and says nothing.
     store::Transaction transaction(FDConnection);
-    {
-        store::ClosingQuery closing(Row);
-        Row.bind(QStringLiteral("ID"), ID);
-        Row.open();
-        if (Row.rowCount() == 0)
-            return false;
-    }
+    if (!store::hasRow(Row, ID))
+        return false;
     Update.bind(ColorParam, ColorText);
     Update.bind(QStringLiteral("ID"), ID);
     Update.execSQL();

@@ -105,24 +105,41 @@ void TMainForm::RzLabelLoadExistingPlanClick()
 
     if (platform::execModal(*dialog) != QDialog::Accepted)
         return;
-    const QString planId = dialog->FSelectedPlan;
     try {
-        RebuildPlanDiagram(planId);
+        // A plan deleted since the dialog listed it is named as gone.
+        if (!RebuildPlanUnlessGone(dialog->FSelectedPlan, dialog->FSelectedPlanName))
+            return;
     } catch (...) {
         // The build may have replaced part of the former plan's diagram and
         // row with part of the chosen plan's: no plan is shown rather than a
         // mix of the two that the plan commands and the exports would act on.
         UnloadPlan();
-        // A plan that another process deleted since the dialog listed it
-        // leaves no row to build from (its colour reads as empty text, which
-        // no conversion accepts): it is named, not reported as that failure.
-        if (PlanRowExists(planId))
-            throw;
-        platform::Prompts::showMessage(this, TNewPlanForm::PlanGoneMessage(dialog->FSelectedPlanName));
-        return;
+        throw;
     }
     FPlanLoaded = true;
     SetPlanCommandStates(PlanCommand::Load);
+}
+
+bool TMainForm::RebuildPlanUnlessGone(QString PlanID, QString PlanName)
+{
+    try {
+        RebuildPlanDiagram(PlanID);
+        return true;
+    } catch (...) {
+        // A plan deleted by another window or process leaves no row to build
+        // from (its colour reads as empty text, which no conversion accepts):
+        // it is named, not reported as that failure.
+        if (PlanRowExists(PlanID))
+            throw;
+        UnloadPlan();
+        platform::Prompts::showMessage(this, TNewPlanForm::PlanGoneMessage(PlanName));
+        return false;
+    }
+}
+
+void TMainForm::RebuildLoadedPlan()
+{
+    RebuildPlanUnlessGone(FEmulationPlanID, FEmulationPlanName);
 }
 
 void TMainForm::RzLabelCreateNewPlanClick()
@@ -226,10 +243,7 @@ bool TMainForm::CopyPlanRows(const QString &NewPlanID)
 
 bool TMainForm::PlanRowExists(const QString &PlanID)
 {
-    store::ClosingQuery closing(FDQueryGetPlanDetails);
-    FDQueryGetPlanDetails.bind(QStringLiteral("ID"), PlanID);
-    FDQueryGetPlanDetails.open();
-    return FDQueryGetPlanDetails.rowCount() > 0;
+    return store::hasRow(FDQueryGetPlanDetails, PlanID);
 }
 
 void TMainForm::RzLabelDeletePlanClick()

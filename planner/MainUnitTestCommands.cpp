@@ -3,7 +3,6 @@
 #include "navigator/NavigatorExportUnit.h"
 #include "planner/AddTestingGuidelineUnit.h"
 #include "planner/KorvaneData.h"
-#include "planner/NewPlanUnit.h"
 #include "planner/OrderUnit.h"
 #include "planner/SharedResourcesUnit.h"
 #include "platform/Platform.h"
@@ -185,24 +184,6 @@ void TMainForm::BitBtnDeleteTestClick()
     PlanDiagram->setSelected(FFirstNode);
     ui->BitBtnDeleteTest->setEnabled(false);
     RebuildLoadedPlan();
-}
-
-void TMainForm::RebuildLoadedPlan()
-{
-    // Kept: a failed build may have emptied the window's copy of the row.
-    const QString planId = FEmulationPlanID;
-    const QString planName = FEmulationPlanName;
-    try {
-        RebuildPlanDiagram(planId);
-    } catch (...) {
-        // A plan deleted since it was loaded leaves no row to build from (its
-        // colour reads as empty text, which no conversion accepts): it is
-        // named, not reported as that failure.
-        if (PlanRowExists(planId))
-            throw;
-        UnloadPlan();
-        platform::Prompts::showMessage(this, TNewPlanForm::PlanGoneMessage(planName));
-    }
 }
 
 void TMainForm::BitBtnSortClick()

@@ -14,8 +14,6 @@
 #include <QPalette>
 #include <QTime>
 
-#include <optional>
-
 namespace {
 
 const QString AddNewReference = QStringLiteral("--add new reference--");
@@ -138,15 +136,6 @@ QString TNewPlanForm::PlanGoneMessage(const QString &PlanName, const QString &No
     return GoneMessage(QStringLiteral("plan"), PlanName, NotDone);
 }
 
-bool TNewPlanForm::PlanRowExists()
-{
-    FDQueryGetEmulationPlan.bind(QStringLiteral("ID"), FEmulationPlanID);
-    FDQueryGetEmulationPlan.open();
-    const bool exists = FDQueryGetEmulationPlan.rowCount() > 0;
-    FDQueryGetEmulationPlan.close();
-    return exists;
-}
-
 QDateTime TNewPlanForm::TimestampToDateTime(const QString &timestamp)
 {
     const qsizetype t = timestamp.indexOf(QLatin1Char('T'));
@@ -255,12 +244,12 @@ void TNewPlanForm::FormCloseQuery(int result, bool &CanClose)
 
     // The identity, the removal of the old row and the new row are stored
     // whole or not at all: a failure part-way leaves the plan as it was.
-    std::optional<store::Transaction> transaction(std::in_place, *FConnectionObj);
+    store::Transaction transaction(*FConnectionObj);
     // Another process may have deleted the plan since the dialog read it: the
     // edit then writes nothing, rather than bring the plan back.
-    if (!FIsNew && !PlanRowExists()) {
+    if (!FIsNew && !store::hasRow(FDQueryGetEmulationPlan, FEmulationPlanID)) {
         // Ended before the message shows, so that no lock is held meanwhile.
-        transaction.reset();
+        transaction.rollback();
         FPlanGone = true;
         // The dialog stays open, so that what was typed can still be read.
         CanClose = false;
@@ -295,7 +284,7 @@ void TNewPlanForm::FormCloseQuery(int result, bool &CanClose)
     FDQueryInsertNewPlan.bind(QStringLiteral("marked_color"),
                               store::ColorToHex(store::fromQColor(ui->scColorButton->color())));
     FDQueryInsertNewPlan.execSQL();
-    transaction->commit();
+    transaction.commit();
 
     FEmulationPlanID = planId;
     FEmulationPlanName = title;

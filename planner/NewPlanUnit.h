@@ -63,8 +63,6 @@ private:
     static QDateTime TimestampToDateTime(const QString &timestamp);
 
     bool newReferenceSelected() const;
-    // Edit mode: whether the plan's row is still in the database.
-    bool PlanRowExists();
     void markRequired(QWidget *label);
 
     std::unique_ptr<Ui::TNewPlanForm> ui;

@@ -8,8 +8,6 @@
 #include "ui_OrderUnit.h"
 #include "widgets/CenteringPanel.h"
 
-#include <optional>
-
 Q_DECLARE_METATYPE(TTestItem *)
 
 TOrderForm::TOrderForm(QWidget *parent)
@@ -125,19 +123,12 @@ bool TOrderForm::FormCloseQuery()
     if (result() != QDialog::Accepted)
         return true;
     // The whole order is stored or none of it.
-    std::optional<store::Transaction> transaction(std::in_place, *FConnection);
+    store::Transaction transaction(*FConnection);
     // Another window or process may have deleted the plan since the list was
     // filled: its tests, or what is left of them, are not renumbered.
-    bool planStored = false;
-    {
-        const store::ClosingQuery closing(FDQueryGetPlan);
-        FDQueryGetPlan.bind(0, FEmulationPlanID);
-        FDQueryGetPlan.open();
-        planStored = FDQueryGetPlan.rowCount() > 0;
-    }
-    if (!planStored) {
+    if (!store::hasRow(FDQueryGetPlan, FEmulationPlanID)) {
         // Ended before the message shows, so that no lock is held meanwhile.
-        transaction.reset();
+        transaction.rollback();
         FPlanGone = true;
         platform::Prompts::showMessage(this, TNewPlanForm::PlanGoneMessage(FEmulationPlanName,
                                                                            QStringLiteral("nothing was saved")));
@@ -150,7 +141,7 @@ bool TOrderForm::FormCloseQuery()
         FDQueryUpdateTest.bind(1, itemAt(i)->TestID);
         FDQueryUpdateTest.execSQL();
     }
-    transaction->commit();
+    transaction.commit();
     return true;
 }
 

@@ -233,4 +233,12 @@ QString Query::field(const QString &name) const
     return value(m_current, column);
 }
 
+bool hasRow(Query &query, const QString &id)
+{
+    const ClosingQuery closing(query);
+    query.bind(QStringLiteral("ID"), id);
+    query.open();
+    return query.rowCount() > 0;
+}
+
 } // namespace store

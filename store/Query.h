@@ -90,4 +90,9 @@ private:
     Query &m_query;
 };
 
+// Whether `query` reads a row for the record `id`, bound to its parameter
+// ID; the query is closed again. Another window or process may have deleted
+// a row that this one still shows.
+bool hasRow(Query &query, const QString &id);
+
 } // namespace store

@@ -18,9 +18,15 @@ Transaction::Transaction(Connection &connection)
 
 Transaction::~Transaction()
 {
+    // Quietly: the failure that brought us here is already on its way.
+    rollback();
+}
+
+void Transaction::rollback()
+{
     if (m_done || !m_connection.isOpen())
         return;
-    // Undo quietly: the failure that brought us here is already on its way.
+    m_done = true;
     const QByteArray sql = m_savepoint.isEmpty()
                                ? QByteArrayLiteral("ROLLBACK")
                                : ("ROLLBACK TO " + m_savepoint + "; RELEASE " + m_savepoint).toUtf8();

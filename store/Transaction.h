@@ -17,6 +17,10 @@ public:
     Transaction &operator=(const Transaction &) = delete;
 
     void commit();
+    // Undoes what the operation wrote so far, at once rather than at the end
+    // of the scope (so that no lock is held meanwhile, say while a message
+    // is shown).
+    void rollback();
 
 private:
     Connection &m_connection;
