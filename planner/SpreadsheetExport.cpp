@@ -11,8 +11,6 @@
 #include <QHash>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QTextLayout>
-#include <QtMath>
 
 #include <xlsxwriter.h>
 
@@ -116,7 +114,6 @@ public:
         m_device.setDotsPerMeterY(qRound(PixelsPerInch / 0.0254));
         m_font.setPointSize(table.fontPoints);
         const QFontMetrics metrics(m_font, &m_device);
-        m_leading = metrics.leading();
         // The characters the font draws itself at its own line height, and
         // the widest of them, a pixel more for what kerning might add.
         for (char16_t c = 0x20; c <= 0xFF; ++c) {
@@ -184,31 +181,16 @@ private:
     }
 
     // The height of the text laid out within the width (0: on lines of
-    // their own length), the cell's margins included.
+    // their own length) as the grid lays out its cells, the cell's margins
+    // included.
     int laidOutHeight(int width, const QString &text)
     {
-        QString shown = text;
-        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        QTextLayout layout(shown, m_font, &m_device);
-        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        const qreal lineWidth = textWidth(width);
-        qreal height = 0;
-        int lines = 0;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(lineWidth);
-            height += line.height() + (lines++ > 0 ? m_leading : 0);
-        }
-        layout.endLayout();
-        return qCeil(height) + 2 * GridCellDelegate::VerticalMargin;
+        return GridCellDelegate::cellHeight(m_font, width, text, &m_device);
     }
 
     QImage m_device;
     QList<int> m_widths;
     QFont m_font;
-    int m_leading = 0;
     std::array<bool, 0x100> m_drawnAlike{};
     int m_widestCharacter = 1;
     QHash<int, int> m_linesHeight; // line count to the height of that many short lines

@@ -24,8 +24,8 @@ QString laidOutText(QString text)
 
 } // namespace
 
-CellTextLayout::CellTextLayout(const QString &text, const QFont &font, qreal width)
-    : m_layout(laidOutText(text), font)
+CellTextLayout::CellTextLayout(const QString &text, const QFont &font, qreal width, QPaintDevice *device)
+    : m_layout(laidOutText(text), font, device)
 {
     QTextOption option(Qt::AlignLeft | Qt::AlignTop);
     // Blanks first; within a word only where nothing else fits on the line.
@@ -33,7 +33,7 @@ CellTextLayout::CellTextLayout(const QString &text, const QFont &font, qreal wid
     m_layout.setTextOption(option);
     m_layout.setCacheEnabled(true);
     const qreal lineWidth = width > 0 ? width : Unbounded;
-    const qreal leading = QFontMetricsF(font).leading();
+    const qreal leading = QFontMetricsF(font, device).leading();
     qreal y = 0;
     m_layout.beginLayout();
     for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {

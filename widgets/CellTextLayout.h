@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTextLayout>
 
+class QPaintDevice;
 class QPainter;
 
 // A grid cell's text laid out within a width, top-aligned and left-aligned:
@@ -15,8 +16,9 @@ class QPainter;
 class CellTextLayout
 {
 public:
-    // A width of 0 or less lays every line out at its own length.
-    CellTextLayout(const QString &text, const QFont &font, qreal width);
+    // A width of 0 or less lays every line out at its own length. The font
+    // is measured on `device` (its resolution), or on the screen.
+    CellTextLayout(const QString &text, const QFont &font, qreal width, QPaintDevice *device = nullptr);
     CellTextLayout(const CellTextLayout &) = delete;
     CellTextLayout &operator=(const CellTextLayout &) = delete;
 

@@ -47,9 +47,9 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->restore();
 }
 
-int GridCellDelegate::cellHeight(const QFont &font, int width, const QString &text)
+int GridCellDelegate::cellHeight(const QFont &font, int width, const QString &text, QPaintDevice *device)
 {
-    return qCeil(CellTextLayout(text, font, textWidth(width)).height()) + 2 * VerticalMargin;
+    return qCeil(CellTextLayout(text, font, textWidth(width), device).height()) + 2 * VerticalMargin;
 }
 
 QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

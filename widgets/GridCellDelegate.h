@@ -32,8 +32,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     // The height a cell `width` pixels wide (0: no wrapping) needs for
-    // `text`; an empty text takes one line.
-    static int cellHeight(const QFont &font, int width, const QString &text);
+    // `text`; an empty text takes one line. The font is measured on `device`,
+    // or on the screen.
+    static int cellHeight(const QFont &font, int width, const QString &text, QPaintDevice *device = nullptr);
 
     static constexpr int HorizontalMargin = 3;
     static constexpr int VerticalMargin = 2;
