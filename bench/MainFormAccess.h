@@ -12,13 +12,16 @@ struct MainFormTestAccess
 {
     static void spreadsheetBenchRefresh(TMainForm &form, const QString &planId) { form.RefreshSpreadsheet(planId); }
     static SpreadsheetExport::Table spreadsheetBenchTable(TMainForm &form) { return form.spreadsheetExportTable(); }
-    static void diagramBenchTechniqueView(TMainForm &form, const QString &planID) { form.LoadPlanTechniqueView(planID); }
-    static void diagramBenchTestView(TMainForm &form, const QString &planID) { form.LoadPlanTestView(planID); }
-    static void testCommandsBenchLoad(TMainForm &form, const QString &planId) { form.RebuildPlanDiagram(planId); }
+    static void diagramBenchTechniqueView(TMainForm &form, const QString &planID) { form.LoadPlanTechniqueView(planID, QString()); }
+    static void diagramBenchTestView(TMainForm &form, const QString &planID) { form.LoadPlanTestView(planID, QString()); }
+    static void testCommandsBenchLoad(TMainForm &form, const QString &planId) { form.RebuildPlanDiagram(planId, QString()); }
     static void testCommandsBenchRefreshTestNodes(TMainForm &form) { form.RefreshTestNodes(); }
     static OrgChart &testCommandsBenchChart(TMainForm &form) { return *form.PlanDiagram; }
     static QString testCommandsBenchCopy(TMainForm &form, const QString &sourceId, const QString &copyId)
     {
-        return form.CopyTestRows(sourceId, copyId).value();
+        QString copyName;
+        if (form.CopyTestRows(sourceId, copyId, copyName) != TMainForm::TestCopy::Copied)
+            qFatal("the test to copy is gone");
+        return copyName;
     }
 };

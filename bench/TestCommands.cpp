@@ -132,6 +132,7 @@ void BM_TestCopy(benchmark::State &state)
         bench::BareDatabase db(bench::programDatabasePath());
         sqlite3 *h = db.handle();
         bench::BareStatement begin(h, "BEGIN IMMEDIATE;"), commit(h, "COMMIT;");
+        bench::BareStatement planRow(h, SQL::FDQueryGetPlanDetails);
         bench::BareStatement guideline(h, SQL::FDQueryGetGuideline);
         bench::BareStatement insertTest(h, SQL::FDQueryInsertTestingGuideline);
         bench::BareStatement links(h, SQL::FDQueryGetGuidelineTechniques);
@@ -151,6 +152,8 @@ void BM_TestCopy(benchmark::State &state)
         const auto bare = [&] {
             const std::string copy = store::NewRecordId(QString::fromLatin1(store::TestIdPrefix)).toStdString();
             begin.readAll();
+            planRow.bind(1, plan);
+            planRow.readAll();
             guideline.bind(1, source);
             const auto row = guideline.rows(testColumns).at(0);
             insertTest.bind(1, plan);

@@ -3,7 +3,9 @@
 #include "ui_NavigatorExportUnit.h"
 
 #include "navigator/NavigatorLayer.h"
+#include "planner/GoneMessage.h"
 #include "platform/Files.h"
+#include "store/Transaction.h"
 #include "store/Values.h"
 #include "store/statements/NavigatorExportUnit.h"
 #include "widgets/CenteringPanel.h"
@@ -23,6 +25,7 @@ TNavigatorExportForm::TNavigatorExportForm(QWidget *parent)
     : QDialog(parent),
       ui(std::make_unique<Ui::TNavigatorExportForm>()),
       FDQueryGetPlans(QString::fromUtf8(SQL::FDQueryGetPlans)),
+      FDQueryGetPlan(QString::fromUtf8(SQL::FDQueryGetPlan)),
       FDQueryGetPlanTechniques(QString::fromUtf8(SQL::FDQueryGetPlanTechniques)),
       FDQueryGetPlansOverlappingTechniques(QString::fromUtf8(SQL::FDQueryGetPlansOverlappingTechniques))
 {
@@ -83,6 +86,7 @@ void TNavigatorExportForm::Setup()
     ui->RzComboBoxPlans->clear();
 
     FDQueryGetPlans.setConnection(FConnectionObj);
+    FDQueryGetPlan.setConnection(FConnectionObj);
     FDQueryGetPlanTechniques.setConnection(FConnectionObj);
     FDQueryGetPlansOverlappingTechniques.setConnection(FConnectionObj);
 
@@ -126,10 +130,28 @@ QString TNavigatorExportForm::ColorToHex(const ColorButton *button)
     return store::ColorToHex(store::fromQColor(button->color()));
 }
 
+bool TNavigatorExportForm::PlanGone(store::Transaction &Reading, const QString &PlanID, const QString &PlanName)
+{
+    if (store::hasRow(FDQueryGetPlan, PlanID))
+        return false;
+    Reading.rollback();
+    if (PlanID == FPlanID)
+        FPlanGone = true;
+    platform::Prompts::showMessage(
+        this, GoneMessage(QStringLiteral("plan"), PlanName, QStringLiteral("nothing was exported")));
+    return true;
+}
+
 void TNavigatorExportForm::ExportPlanLayer()
 {
     navigator::PlanLayer layer;
-    layer.rows = navigator::readPlanTechniques(FDQueryGetPlanTechniques, FPlanID);
+    {
+        // No layer of a plan that is gone: not even an empty one under its name.
+        store::Transaction reading(*FConnectionObj);
+        if (PlanGone(reading, FPlanID, FPlanName))
+            return;
+        layer.rows = navigator::readPlanTechniques(FDQueryGetPlanTechniques, FPlanID);
+    }
     layer.color = ColorToHex(ui->scColorButtonPlanOneColor);
     layer.name = FPlanName;
     layer.description = FPlanDescription;
@@ -144,14 +166,19 @@ void TNavigatorExportForm::ExportComparisonLayer()
     const QString secondPlanID = FPlansUniverse.at(selected);
 
     navigator::ComparisonLayer layer;
-    layer.overlap = navigator::readOverlapKeys(FDQueryGetPlansOverlappingTechniques, FPlanID, secondPlanID);
-    layer.firstRows = navigator::readPlanTechniques(FDQueryGetPlanTechniques, FPlanID);
+    layer.secondName = ui->RzComboBoxPlans->itemText(selected);
+    {
+        store::Transaction reading(*FConnectionObj);
+        if (PlanGone(reading, FPlanID, FPlanName) || PlanGone(reading, secondPlanID, layer.secondName))
+            return;
+        layer.overlap = navigator::readOverlapKeys(FDQueryGetPlansOverlappingTechniques, FPlanID, secondPlanID);
+        layer.firstRows = navigator::readPlanTechniques(FDQueryGetPlanTechniques, FPlanID);
+        layer.secondRows = navigator::readPlanTechniques(FDQueryGetPlanTechniques, secondPlanID);
+    }
     layer.firstColor = ColorToHex(ui->scColorButtonPlanOneColor);
     layer.secondColor = ColorToHex(ui->scColorButtonSecondPlanColor);
     layer.overlapColor = ColorToHex(ui->scColorButtonOverlappingColor);
     layer.firstName = FPlanName;
-    layer.secondName = ui->RzComboBoxPlans->itemText(selected);
-    layer.secondRows = navigator::readPlanTechniques(FDQueryGetPlanTechniques, secondPlanID);
     saveLayer(navigator::comparisonLayerFile(layer));
 }
 

@@ -14,6 +14,7 @@ class TNavigatorExportForm;
 
 namespace store {
 class Connection;
+class Transaction;
 }
 
 class ColorButton;
@@ -37,6 +38,9 @@ public:
     QString FPlanName;
     QString FPlanDescription;
     store::Connection *FConnectionObj = nullptr;
+    // Result: an export found the exported plan deleted by another window or
+    // process (and said so).
+    bool FPlanGone = false;
 
     void CheckBoxEnableComparisonClick();
     void BitBtnExportToNavigatorClick();
@@ -50,9 +54,14 @@ private:
     // writes nothing.
     void saveLayer(const QByteArray &bytes);
     static QString ColorToHex(const ColorButton *button);
+    // Whether another window or process has deleted the plan: checked in the
+    // transaction that reads the layer's rows, which a plan found gone ends
+    // at once, before the message naming it as PlanName.
+    bool PlanGone(store::Transaction &Reading, const QString &PlanID, const QString &PlanName);
 
     std::unique_ptr<Ui::TNavigatorExportForm> ui;
     store::Query FDQueryGetPlans;
+    store::Query FDQueryGetPlan;
     store::Query FDQueryGetPlanTechniques;
     store::Query FDQueryGetPlansOverlappingTechniques;
     platform::SaveDialogOptions SaveDialogExportedJSON;

@@ -97,15 +97,20 @@ private:
 
     // ---- plan diagram (MainUnitDiagram.cpp) ---------------------------------
     void setupPlanDiagram();
-    // Builds the diagram of the plan again in the shown layout; nothing
-    // happens for an empty id. A failing statement or an unreadable stored
-    // colour ends the build where it is and propagates (the statements opened
-    // are closed again).
-    void RebuildPlanDiagram(const QString &PlanID);
+    // Builds the diagram of plan PlanID again in the shown layout; true when
+    // it did. Nothing happens for an empty id. A plan whose row another window
+    // or process deleted is not built: a message names it as PlanName, and
+    // the window shows no plan. A failing statement or an unreadable stored
+    // colour ends the build where it is and propagates (the statements
+    // opened are closed again). Taken by value: a build replaces the
+    // window's copy of the loaded plan's row, which callers often pass.
+    bool RebuildPlanDiagram(QString PlanID, QString PlanName);
+    // RebuildPlanDiagram for the loaded plan.
+    bool RebuildLoadedPlan();
     // The plan's techniques, under each its tests, under each test its tags.
-    void LoadPlanTechniqueView(const QString &PlanID);
+    bool LoadPlanTechniqueView(QString PlanID, QString PlanName);
     // The plan's tests, under each its techniques and then its tags.
-    void LoadPlanTestView(const QString &PlanID);
+    bool LoadPlanTestView(QString PlanID, QString PlanName);
     // The chart reports every node it deletes: frees the node's data.
     void PlanDiagramDeletion(class OrgChartNode *Node);
 
@@ -121,11 +126,13 @@ private:
     static QString TestNodeText(const QString &name, const QString &framework);
 
     // The count of all tests into FPlansCount and the plan's row into the
-    // FEmulationPlan fields (a missing row reads as empty text).
-    void LoadPlanRow(const QString &PlanID);
+    // FEmulationPlan fields; false when the row is gone (its columns then
+    // read as empty text).
+    bool LoadPlanRow(const QString &PlanID);
     // The steps both builders share: LoadPlanRow, then a cleared chart with
-    // the plan node alone.
-    void LoadPlanDiagramRoot(const QString &PlanID);
+    // the plan node alone; false, with the plan reported gone, when its row
+    // is.
+    bool LoadPlanDiagramRoot(const QString &PlanID, const QString &PlanName);
     // The "Tags" group node and one node per tag of the test, when it has any.
     void AddTagNodes(class OrgChartNode *testNode, const QString &testID);
 
@@ -166,6 +173,14 @@ private:
     // No plan loaded or shown: the controls as after Delete, the plan's row
     // and the test count emptied, the diagram and the grid cleared.
     void UnloadPlan();
+    // The loaded plan was found deleted by another window or process: no
+    // plan is shown, and with no node left the test commands and the colour
+    // picker are off too.
+    void UnloadGonePlan();
+    // UnloadGonePlan, then the message naming the plan, with what was
+    // therefore not done, if anything. Taken by value: the name is often the
+    // window's copy, which the unloading empties.
+    void ReportGonePlan(QString PlanName, const QString &NotDone = QString());
 
     // The copy prompt shared by plan copies and test copies.
     platform::TaskPrompt TaskDialogPrompt;
@@ -187,9 +202,10 @@ private:
     // the selected node is not a test (or nothing is selected).
     QString SelectedTestID() const;
     // Writes the copy of a test of the loaded plan under CopyID, with its
-    // technique links and tags, in one transaction; returns the copy's name,
-    // or nothing (and writes nothing) when the test's row is gone.
-    std::optional<QString> CopyTestRows(const QString &SourceID, const QString &CopyID);
+    // technique links and tags, in one transaction, and sets CopyName;
+    // nothing is written when the plan's row or the test's is gone.
+    enum class TestCopy { Copied, PlanGone, TestGone };
+    TestCopy CopyTestRows(const QString &SourceID, const QString &CopyID, QString &CopyName);
     // Inserts a copy of the current row of Source (a test) as test CopyID of
     // plan PlanID, numbered FPlansCount, with the source's links and tags.
     QString CopyTestRow(const store::Query &Source, const QString &PlanID, const QString &CopyID);
@@ -197,15 +213,6 @@ private:
     // it closed with OK. A test (or plan) found gone, by the opening or by a
     // save, has been named as gone, and the diagram shows what is stored now.
     bool EditTest(const QString &TestID, const QString &TestName);
-    // Builds the loaded plan's diagram again; a plan deleted meanwhile by
-    // another window or process is no longer shown, which a message says.
-    void RebuildLoadedPlan();
-    // Builds plan PlanID's diagram; false when the plan's row is gone, which
-    // a message naming PlanName says, and then no plan is shown. Any other
-    // failure goes on. Taken by value: a failed build empties the window's
-    // copy of the loaded plan's row.
-    bool RebuildPlanUnlessGone(QString PlanID, QString PlanName);
-
     // Diagram interaction (MainUnitDiagramInteraction.cpp).
     void setupDiagramInteraction();
     void PlanDiagramClick();

@@ -418,22 +418,30 @@ void TMainForm::CheckListBoxNotInPlanClickCheck()
 
 void TMainForm::RzButtonAddMissingClick()
 {
-    {
-        // A new test in the plan chosen here, with the checked techniques
-        // already selected. A failure while it is prepared discards it unseen.
-        auto editor = std::make_unique<TAddTestingGuidelineForm>(this);
-        editor->FConnectionObj = &FDConnection;
-        editor->Setup(true, QString(), QString(), FCoverageViewPlanID, FCoverageViewPlanName, FPlansCount);
-        editor->InitializeMissingATTACKList(ui->CheckListBoxNotInPlan);
-        const bool accepted = platform::execModal(*editor) == QDialog::Accepted;
+    // A new test in the plan chosen here, with the checked techniques
+    // already selected. A failure while it is prepared discards it unseen.
+    auto editor = std::make_unique<TAddTestingGuidelineForm>(this);
+    editor->FConnectionObj = &FDConnection;
+    editor->Setup(true, QString(), QString(), FCoverageViewPlanID, FCoverageViewPlanName, FPlansCount);
+    editor->InitializeMissingATTACKList(ui->CheckListBoxNotInPlan);
+    const bool accepted = platform::execModal(*editor) == QDialog::Accepted;
+    const bool planGone = editor->FPlanGone;
+    editor.reset();
+
+    try {
         // A save that found the plan gone has said so; the planner shows
         // that plan no more when it is the loaded one.
-        if (editor->FPlanGone) {
+        if (planGone) {
             if (FPlanLoaded && FEmulationPlanID == FCoverageViewPlanID)
-                UnloadPlan();
+                UnloadGonePlan();
         } else if (accepted && FPlanLoaded) {
-            RebuildPlanDiagram(FEmulationPlanID);
+            RebuildLoadedPlan();
         }
+    } catch (...) {
+        // Whatever became of the planner's redraw, this view shows what the
+        // editor stored.
+        RzComboBoxCoverageChange();
+        throw;
     }
     RzComboBoxCoverageChange();
 }

@@ -76,17 +76,19 @@ QString TMainForm::TestNodeText(const QString &name, const QString &framework)
     return TwoBlanks + name + TwoBlanks + LineBreak + QStringLiteral("  [") + framework + QStringLiteral("]  ");
 }
 
-void TMainForm::RebuildPlanDiagram(const QString &PlanID)
+bool TMainForm::RebuildPlanDiagram(QString PlanID, QString PlanName)
 {
-    if (PlanID.isEmpty())
-        return;
     if (SwitchViewTag() != 0)
-        LoadPlanTestView(PlanID);
-    else
-        LoadPlanTechniqueView(PlanID);
+        return LoadPlanTestView(std::move(PlanID), std::move(PlanName));
+    return LoadPlanTechniqueView(std::move(PlanID), std::move(PlanName));
 }
 
-void TMainForm::LoadPlanRow(const QString &PlanID)
+bool TMainForm::RebuildLoadedPlan()
+{
+    return RebuildPlanDiagram(FEmulationPlanID, FEmulationPlanName);
+}
+
+bool TMainForm::LoadPlanRow(const QString &PlanID)
 {
     {
         store::ClosingQuery closing(FDQueryListAllTestsCount);
@@ -112,16 +114,23 @@ void TMainForm::LoadPlanRow(const QString &PlanID)
     FEmulationPlanEndDate = column("end_date");
     FEmulationPlanRevoked = column("revoked");
     FEmulationPlanMarkedColor = column("marked_color");
+    return FDQueryGetPlanDetails.rowCount() > 0;
 }
 
-void TMainForm::LoadPlanDiagramRoot(const QString &PlanID)
+bool TMainForm::LoadPlanDiagramRoot(const QString &PlanID, const QString &PlanName)
 {
-    LoadPlanRow(PlanID);
+    // Another window or process may have deleted the plan since it was
+    // chosen: there is no row to build from.
+    if (!LoadPlanRow(PlanID)) {
+        ReportGonePlan(PlanName);
+        return false;
+    }
     PlanDiagram->clear();
     // The first node of an empty chart becomes the selected node.
     FFirstNode = PlanDiagram->addRoot(TwoBlanks + FEmulationPlanName + TwoBlanks, Qt::white, Shape::Rectangle,
                                       new TKorvaneData{FEmulationPlanID});
     FFirstNode->setColor(storedColor(FEmulationPlanMarkedColor));
+    return true;
 }
 
 void TMainForm::AddTagNodes(OrgChartNode *testNode, const QString &testID)
@@ -144,11 +153,10 @@ void TMainForm::AddTagNodes(OrgChartNode *testNode, const QString &testID)
     }
 }
 
-void TMainForm::LoadPlanTechniqueView(const QString &PlanID)
+bool TMainForm::LoadPlanTechniqueView(QString PlanID, QString PlanName)
 {
-    if (PlanID.isEmpty())
-        return;
-    LoadPlanDiagramRoot(PlanID);
+    if (PlanID.isEmpty() || !LoadPlanDiagramRoot(PlanID, PlanName))
+        return false;
 
     {
         store::ClosingQuery closingTechniques(FDQueryGetPlanTechniques);
@@ -199,13 +207,13 @@ void TMainForm::LoadPlanTechniqueView(const QString &PlanID)
 
     FFirstNode->expandAll();
     RefreshSpreadsheet(FEmulationPlanID);
+    return true;
 }
 
-void TMainForm::LoadPlanTestView(const QString &PlanID)
+bool TMainForm::LoadPlanTestView(QString PlanID, QString PlanName)
 {
-    if (PlanID.isEmpty())
-        return;
-    LoadPlanDiagramRoot(PlanID);
+    if (PlanID.isEmpty() || !LoadPlanDiagramRoot(PlanID, PlanName))
+        return false;
 
     {
         store::ClosingQuery closingTests(FDQueryGetPlanGuidelines);
@@ -249,4 +257,5 @@ void TMainForm::LoadPlanTestView(const QString &PlanID)
 
     FFirstNode->expandAll();
     RefreshSpreadsheet(FEmulationPlanID);
+    return true;
 }

@@ -121,17 +121,15 @@ void TMainForm::PlanDiagramDblClick()
         if (dialog->FPlanGone) {
             // Another process deleted the plan: no longer shown, as after a
             // load that found it gone.
-            const QString name = FEmulationPlanName;
-            UnloadPlan();
-            platform::Prompts::showMessage(this, TNewPlanForm::PlanGoneMessage(name));
+            ReportGonePlan(FEmulationPlanName);
             return;
         }
         const int result = platform::execModal(*dialog);
         // An Update that found the plan gone has said so.
         if (dialog->FPlanGone)
-            UnloadPlan();
+            UnloadGonePlan();
         else if (result == QDialog::Accepted)
-            RebuildPlanDiagram(id);
+            RebuildPlanDiagram(id, dialog->FEmulationPlanName);
     } else if (hasPrefix(id, store::TestIdPrefix)) {
         QString name;
         {
@@ -145,7 +143,7 @@ void TMainForm::PlanDiagramDblClick()
                                                       : TestNameOfNodeText(node->text());
         }
         if (EditTest(id, name))
-            RebuildPlanDiagram(FEmulationPlanID);
+            RebuildLoadedPlan();
     } else if (hasPrefix(id, store::TechniqueIdPrefix)) {
         QString url;
         {
@@ -173,7 +171,7 @@ bool TMainForm::EditTest(const QString &TestID, const QString &TestName)
     const bool accepted = platform::execModal(*editor) == QDialog::Accepted;
     // A save that found the plan or the test gone has said so.
     if (editor->FPlanGone)
-        UnloadPlan();
+        UnloadGonePlan();
     else if (editor->FTestGone)
         RebuildLoadedPlan();
     return accepted;
@@ -202,9 +200,7 @@ void TMainForm::scColorButtonChangeColor()
         if (!StoreNodeColor(FDQueryGetPlanDetails, FDQueryUpdatePlanColor, QStringLiteral("MARKED_COLOR"), id,
                             colorText)) {
             // No longer shown, as after a load that found the plan gone.
-            const QString name = FEmulationPlanName;
-            UnloadPlan();
-            platform::Prompts::showMessage(this, TNewPlanForm::PlanGoneMessage(name, QStringLiteral("nothing was saved")));
+            ReportGonePlan(FEmulationPlanName, QStringLiteral("nothing was saved"));
             return;
         }
         node->setColor(store::toQColor(color));
@@ -260,17 +256,17 @@ void TMainForm::RefreshTestNodes()
 void TMainForm::BitBtnShowHideTagsClick()
 {
     FShowTags = !FShowTags;
-    RebuildPlanDiagram(FEmulationPlanID);
+    RebuildLoadedPlan();
 }
 
 void TMainForm::BitBtnSwitchViewClick()
 {
     if (SwitchViewTag() != 0) {
         SetSwitchViewTag(0);
-        LoadPlanTechniqueView(FEmulationPlanID);
+        LoadPlanTechniqueView(FEmulationPlanID, FEmulationPlanName);
     } else {
         SetSwitchViewTag(1);
-        LoadPlanTestView(FEmulationPlanID);
+        LoadPlanTestView(FEmulationPlanID, FEmulationPlanName);
     }
     PlanDiagramClick();
 }

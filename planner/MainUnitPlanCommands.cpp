@@ -107,7 +107,7 @@ void TMainForm::RzLabelLoadExistingPlanClick()
         return;
     try {
         // A plan deleted since the dialog listed it is named as gone.
-        if (!RebuildPlanUnlessGone(dialog->FSelectedPlan, dialog->FSelectedPlanName))
+        if (!RebuildPlanDiagram(dialog->FSelectedPlan, dialog->FSelectedPlanName))
             return;
     } catch (...) {
         // The build may have replaced part of the former plan's diagram and
@@ -118,28 +118,6 @@ void TMainForm::RzLabelLoadExistingPlanClick()
     }
     FPlanLoaded = true;
     SetPlanCommandStates(PlanCommand::Load);
-}
-
-bool TMainForm::RebuildPlanUnlessGone(QString PlanID, QString PlanName)
-{
-    try {
-        RebuildPlanDiagram(PlanID);
-        return true;
-    } catch (...) {
-        // A plan deleted by another window or process leaves no row to build
-        // from (its colour reads as empty text, which no conversion accepts):
-        // it is named, not reported as that failure.
-        if (PlanRowExists(PlanID))
-            throw;
-        UnloadPlan();
-        platform::Prompts::showMessage(this, TNewPlanForm::PlanGoneMessage(PlanName));
-        return false;
-    }
-}
-
-void TMainForm::RebuildLoadedPlan()
-{
-    RebuildPlanUnlessGone(FEmulationPlanID, FEmulationPlanName);
 }
 
 void TMainForm::RzLabelCreateNewPlanClick()
@@ -174,8 +152,7 @@ void TMainForm::RzLabelCopyPlanClick()
 
     const QString newPlanId = store::NewRecordId(QString::fromLatin1(store::PlanIdPrefix));
     if (!CopyPlanRows(newPlanId)) {
-        platform::Prompts::showMessage(
-            this, TNewPlanForm::PlanGoneMessage(FEmulationPlanName, QStringLiteral("nothing was copied")));
+        ReportGonePlan(FEmulationPlanName, QStringLiteral("nothing was copied"));
         return;
     }
 
@@ -202,7 +179,7 @@ void TMainForm::RzLabelCopyPlanClick()
     // Whether updated or not, the copy becomes the loaded plan, unless an
     // Update found it gone (and said so).
     if (!editor->FPlanGone)
-        RebuildPlanDiagram(newPlanId);
+        RebuildPlanDiagram(newPlanId, editor->FEmulationPlanName);
 }
 
 bool TMainForm::CopyPlanRows(const QString &NewPlanID)
@@ -291,6 +268,20 @@ void TMainForm::UnloadPlan()
     PlanDiagram->clear();
     // The grid shows no tests either.
     ClearSpreadsheet();
+}
+
+void TMainForm::UnloadGonePlan()
+{
+    UnloadPlan();
+    for (QWidget *control : {static_cast<QWidget *>(ui->BitBtnDeleteTest), static_cast<QWidget *>(ui->BitBtnCopyTest),
+                             static_cast<QWidget *>(ui->scColorButton)})
+        control->setEnabled(false);
+}
+
+void TMainForm::ReportGonePlan(QString PlanName, const QString &NotDone)
+{
+    UnloadGonePlan();
+    platform::Prompts::showMessage(this, TNewPlanForm::PlanGoneMessage(PlanName, NotDone));
 }
 
 bool TMainForm::ShowCopyPrompt(CopyKind kind, const QString &text)

@@ -59,9 +59,9 @@ void TMainForm::BitBtnAddTestClick()
     const bool accepted = platform::execModal(*editor) == QDialog::Accepted;
     // A save that found the plan gone has said so.
     if (editor->FPlanGone)
-        UnloadPlan();
+        UnloadGonePlan();
     else if (accepted)
-        RebuildPlanDiagram(FEmulationPlanID);
+        RebuildLoadedPlan();
 }
 
 void TMainForm::BitBtnCopyTestClick()
@@ -71,13 +71,20 @@ void TMainForm::BitBtnCopyTestClick()
         return;
 
     const QString copyID = store::NewRecordId(QString::fromLatin1(store::TestIdPrefix));
-    const std::optional<QString> copied = CopyTestRows(sourceID, copyID);
-    if (!copied) {
+    QString copyName;
+    switch (CopyTestRows(sourceID, copyID, copyName)) {
+    case TestCopy::Copied:
+        break;
+    case TestCopy::PlanGone:
+        ReportGonePlan(FEmulationPlanName, QStringLiteral("nothing was copied"));
+        return;
+    case TestCopy::TestGone:
         platform::Prompts::showMessage(
             this, QStringLiteral("The selected test is no longer in the database; nothing was copied."));
+        // The diagram drops the test.
+        RebuildLoadedPlan();
         return;
     }
-    const QString &copyName = *copied;
 
     const bool openEditor =
         SharedResourcesModule->DontPromptTestCopy()
@@ -87,23 +94,25 @@ void TMainForm::BitBtnCopyTestClick()
                                                "modifications."));
     if (openEditor)
         EditTest(copyID, copyName); // whatever it stores, the rebuild below shows
-    RebuildPlanDiagram(FEmulationPlanID);
+    RebuildLoadedPlan();
 }
 
-std::optional<QString> TMainForm::CopyTestRows(const QString &SourceID, const QString &CopyID)
+TMainForm::TestCopy TMainForm::CopyTestRows(const QString &SourceID, const QString &CopyID, QString &CopyName)
 {
-    // The copy is stored whole or not at all.
+    // The copy is stored whole or not at all. Another process may have
+    // deleted the plan or the test since the diagram was built.
     store::Transaction transaction(FDConnection);
+    if (!PlanRowExists(FEmulationPlanID))
+        return TestCopy::PlanGone;
     store::ClosingQuery closing(FDQueryGetGuideline);
     FDQueryGetGuideline.bind(QStringLiteral("ID"), SourceID);
     FDQueryGetGuideline.open();
-    // Another process may have deleted the row since the diagram was built.
     if (FDQueryGetGuideline.rowCount() == 0)
-        return std::nullopt;
+        return TestCopy::TestGone;
     FDQueryGetGuideline.first();
-    const QString copyName = CopyTestRow(FDQueryGetGuideline, FEmulationPlanID, CopyID);
+    CopyName = CopyTestRow(FDQueryGetGuideline, FEmulationPlanID, CopyID);
     transaction.commit();
-    return copyName;
+    return TestCopy::Copied;
 }
 
 QString TMainForm::CopyTestRow(const store::Query &Source, const QString &PlanID, const QString &CopyID)
@@ -196,7 +205,7 @@ void TMainForm::BitBtnSortClick()
     const bool applied = platform::execModal(*dialog) == QDialog::Accepted;
     // An Apply that found the plan gone has said so.
     if (dialog->FPlanGone)
-        UnloadPlan();
+        UnloadGonePlan();
     else if (applied)
         RebuildLoadedPlan();
 }
@@ -212,4 +221,7 @@ void TMainForm::BitBtnExportNavigatorClick()
     dialog->FPlanDescription = FEmulationPlanDescription;
     dialog->Setup();
     platform::execModal(*dialog);
+    // An export that found the plan gone has said so.
+    if (dialog->FPlanGone)
+        UnloadGonePlan();
 }

@@ -7,6 +7,9 @@ namespace Statements::NavigatorExportForm {
 // Every plan but the exported one, in the order the database returns them.
 inline constexpr char FDQueryGetPlans[] = "SELECT * FROM emulation_plan WHERE id IS NOT :ID;";
 
+// The plan's row: is it still stored.
+inline constexpr auto &FDQueryGetPlan = Shared::GetPlan;
+
 // One row per distinct technique number and tactic over the technique links
 // of all tests of a plan.
 inline constexpr char FDQueryGetPlanTechniques[] =

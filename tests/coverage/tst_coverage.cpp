@@ -39,7 +39,7 @@ struct MainFormTestAccess
     // A plan loaded in the planner view: its diagram built.
     static void loadInPlanner(TMainForm &form, const QString &planId)
     {
-        form.RebuildPlanDiagram(planId);
+        form.RebuildPlanDiagram(planId, QString());
         form.FPlanLoaded = true;
     }
     static bool planLoaded(const TMainForm &form) { return form.FPlanLoaded; }
@@ -379,6 +379,8 @@ private slots:
     void addIntoAPlanDeletedInThePlanner();
     void addIntoAPlanDeletedElsewhere_data();
     void addIntoAPlanDeletedElsewhere();
+    void addWhileThePlannerPlanIsGone_data();
+    void addWhileThePlannerPlanIsGone();
     void realGroupAgainstPlan();
     void realGroupTechniquesOutsideTheTacticLists();
 };
@@ -1100,6 +1102,71 @@ void TestCoverage::addIntoAPlanDeletedElsewhere()
     }
     // The view is recomputed as after every add.
     QCOMPARE(program.bars(), QList<int>({3, 0, 0}));
+}
+
+void TestCoverage::addWhileThePlannerPlanIsGone_data()
+{
+    QTest::addColumn<QString>("change"); // what another process does to Plan Two, loaded in the planner
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("errors");
+
+    const QStringList gone{"The plan \"Plan Two\" is no longer in the database."};
+    QTest::newRow("deleted whole")
+        << "DELETE FROM testing_guideline_technique WHERE fk_testing_guideline_id = 'testing-guideline--other';"
+           "DELETE FROM testing_guideline WHERE fk_emulation_plan_id = 'emulation-plan--two';"
+           "DELETE FROM emulation_plan WHERE id = 'emulation-plan--two';"
+        << gone << QStringList();
+    QTest::newRow("its row deleted alone") << "DELETE FROM emulation_plan WHERE id = 'emulation-plan--two';" << gone
+                                           << QStringList();
+    // Not gone: the planner's redraw fails, and this view is recomputed all the same.
+    QTest::newRow("its colour unreadable")
+        << "UPDATE emulation_plan SET marked_color = '#GGGGGG' WHERE id = 'emulation-plan--two';" << QStringList()
+        << QStringList{"'$GGGGGG' is not a valid integer value"};
+}
+
+// Plan Two is loaded in the planner and this view adds a test to Plan One;
+// meanwhile another process deletes Plan Two. The test is stored in Plan One
+// once; the planner names Plan Two as gone and shows no plan; this view is
+// recomputed whatever became of the planner's redraw.
+void TestCoverage::addWhileThePlannerPlanIsGone()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, errors);
+
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.standard();
+    rows.plan("emulation-plan--two", "Plan Two");
+    rows.test("emulation-plan--two", "testing-guideline--other", "true");
+    rows.link("testing-guideline--other", "attack-pattern--9", "T1999");
+    rows.test("emulation-plan--one", "testing-guideline--1", "true");
+    rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    MainFormTestAccess::loadInPlanner(*program.main, "emulation-plan--two");
+    program.showCoverage();
+    program.chooseGroup("Alpha");
+    program.choosePlan("Plan One");
+    check(program.notInPlanList(), "Spearphishing (T1566)");
+    fixture.exec(change);
+    platform.onModal([&](QDialog &editor) { confirmEditor(editor, "Added"); });
+    QTest::mouseClick(program.addButton(), Qt::LeftButton);
+
+    QCOMPARE(platform.errors, errors);
+    QCOMPARE(platform.messages, messages);
+    QCOMPARE(fixture.count("testing_guideline", "name = 'Added'"), 1);
+    QCOMPARE(fixture.count("testing_guideline", "name = 'Added' AND fk_emulation_plan_id = 'emulation-plan--one'"), 1);
+    if (!messages.isEmpty()) {
+        QVERIFY(!MainFormTestAccess::planLoaded(*program.main));
+        QCOMPARE(program.control<OrgChart>("PlanDiagram")->count(), 0);
+    }
+    // Recomputed: the technique left the third list for the second, unchecked.
+    QCOMPARE(program.bars(), QList<int>({3, 2, 1}));
+    QCOMPARE(texts(program.inPlanList()), QStringList({"Credential Dumping (T1003)", "Spearphishing (T1566)"}));
+    QCOMPARE(texts(program.notInPlanList()), QStringList({"Command Shell (T1059)"}));
+    QCOMPARE(checkedTexts(program.notInPlanList()), QStringList());
 }
 
 void TestCoverage::addWithTechniqueTheEditorLacks()

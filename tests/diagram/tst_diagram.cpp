@@ -24,9 +24,9 @@ struct MainFormTestAccess
 {
     static OrgChart *chart(TMainForm &f) { return f.PlanDiagram; }
     static OrgChartNode *firstNode(TMainForm &f) { return f.FFirstNode; }
-    static void rebuild(TMainForm &f, const QString &planID) { f.RebuildPlanDiagram(planID); }
-    static void techniqueView(TMainForm &f, const QString &planID) { f.LoadPlanTechniqueView(planID); }
-    static void testView(TMainForm &f, const QString &planID) { f.LoadPlanTestView(planID); }
+    static void rebuild(TMainForm &f, const QString &planID) { f.RebuildPlanDiagram(planID, QString()); }
+    static void techniqueView(TMainForm &f, const QString &planID) { f.LoadPlanTechniqueView(planID, QString()); }
+    static void testView(TMainForm &f, const QString &planID) { f.LoadPlanTestView(planID, QString()); }
     static void setShowTags(TMainForm &f, bool show) { f.FShowTags = show; }
     static qint32 plansCount(TMainForm &f) { return f.FPlansCount; }
     static int switchViewTag(TMainForm &f) { return f.SwitchViewTag(); }

@@ -138,6 +138,8 @@ void TestFileDialogs::exportDialogs()
     std::unique_ptr<TNavigatorExportForm> navigator;
     QWidget *window = program.main.get();
     if (button == QLatin1String("BitBtnExportToNavigator")) {
+        db.exec(QStringLiteral("INSERT INTO emulation_plan (id, name, marked_color) VALUES "
+                               "('emulation-plan--00000000-0000-0000-0000-000000000001', 'Plan', '#C0DCC0');"));
         navigator = std::make_unique<TNavigatorExportForm>();
         navigator->FConnectionObj = &db.connection();
         navigator->FPlanID = QStringLiteral("emulation-plan--00000000-0000-0000-0000-000000000001");

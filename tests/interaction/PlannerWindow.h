@@ -32,7 +32,7 @@ struct MainFormTestAccess
     // What a successful load leaves: the plan built and the plan's toolbar on.
     static void load(TMainForm &f, const QString &planID)
     {
-        f.RebuildPlanDiagram(planID);
+        f.RebuildPlanDiagram(planID, QString());
         f.FPlanLoaded = true;
         f.SetPlanCommandStates(TMainForm::PlanCommand::Load);
     }

@@ -260,6 +260,8 @@ private slots:
     void cancelledSaveWritesNothing();
     void secondExportWritesTheNewColour();
     void failingStatementAsksForNoPath();
+    void exportOfAPlanDeletedElsewhere_data();
+    void exportOfAPlanDeletedElsewhere();
     void writeFailureKeepsTheExistingFile_data();
     void writeFailureKeepsTheExistingFile();
     void exportRefusesWhatIsNotARegularFile_data();
@@ -834,6 +836,72 @@ void TestNavigator::failingStatementAsksForNoPath()
         platform.savePaths.clear();
     }
     QVERIFY(!QFile::exists(m_out.filePath("failing.json")));
+}
+
+void TestNavigator::exportOfAPlanDeletedElsewhere_data()
+{
+    QTest::addColumn<bool>("comparison");
+    QTest::addColumn<QString>("gonePlan");
+    QTest::addColumn<bool>("wholePlan");
+    QTest::addColumn<QString>("goneName");
+
+    for (const bool whole : {true, false}) {
+        const char *how = whole ? "whole" : "(its row alone)";
+        QTest::addRow("layer, the loaded plan deleted %s", how) << false << "emulation-plan--L" << whole << "Loaded";
+        QTest::addRow("comparison, the loaded plan deleted %s", how) << true << "emulation-plan--L" << whole << "Loaded";
+        QTest::addRow("comparison, the second plan deleted %s", how) << true << "emulation-plan--B" << whole << "Bravo";
+    }
+}
+
+// A plan that another process deleted while the dialog is open is named and
+// no layer is written: not even an empty one under its name.
+void TestNavigator::exportOfAPlanDeletedElsewhere()
+{
+    QFETCH(bool, comparison);
+    QFETCH(QString, gonePlan);
+    QFETCH(bool, wholePlan);
+    QFETCH(QString, goneName);
+
+    Fixture db;
+    addTechnique(db, "attack-pattern--1003", {"credential-access"});
+    addTechnique(db, "attack-pattern--1059", {"execution"});
+    addPlan(db, "emulation-plan--L", "Loaded");
+    addTest(db, "emulation-plan--L", "testing-guideline--L1");
+    addLink(db, "testing-guideline--L1", "attack-pattern--1003", "T1003");
+    addPlan(db, "emulation-plan--B", "Bravo");
+    addTest(db, "emulation-plan--B", "testing-guideline--B1");
+    addLink(db, "testing-guideline--B1", "attack-pattern--1059", "T1059");
+
+    ScriptedPlatform platform;
+    Dialog d = openDialog(db, "emulation-plan--L", "Loaded");
+    if (comparison)
+        d.clickCompare();
+    if (wholePlan)
+        db.exec(QStringLiteral("DELETE FROM testing_guideline_technique WHERE fk_testing_guideline_id IN "
+                               "(SELECT id FROM testing_guideline WHERE fk_emulation_plan_id = '%1');"
+                               "DELETE FROM testing_guideline WHERE fk_emulation_plan_id = '%1';")
+                    .arg(gonePlan));
+    db.exec(QStringLiteral("DELETE FROM emulation_plan WHERE id = '%1';").arg(gonePlan));
+    const QTemporaryDir out;
+    const QString path = out.filePath("gone.json");
+    platform.answerSave(path);
+    d.clickExport();
+
+    QCOMPARE(platform.errors, QStringList());
+    QCOMPARE(platform.messages,
+             QStringList{"The plan \"" + goneName + "\" is no longer in the database; nothing was exported."});
+    QCOMPARE(platform.saveDialogs.size(), 0);
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(d.form->isVisible());
+    QCOMPARE(d.form->FPlanGone, gonePlan == QLatin1String("emulation-plan--L"));
+
+    if (gonePlan == QLatin1String("emulation-plan--B")) {
+        // The loaded plan's own layer is written as usual.
+        d.clickCompare();
+        d.clickExport();
+        QCOMPARE(platform.saveDialogs.size(), 1);
+        QCOMPARE(readFile(path), head("Loaded", "") + entry("T1003", "credential-access", "#FFFF00", Last) + singleTail());
+    }
 }
 
 void TestNavigator::writeFailureKeepsTheExistingFile_data()

@@ -630,6 +630,111 @@ private slots:
         QVERIFY(!p.find<QLabel>("RzLabelDeletePlan")->isVisible());
     }
 
+    // ---- the loaded plan deleted elsewhere ---------------------------------------------------
+
+    // Plan Red deleted by another process, whole as the program deletes a
+    // plan or its row alone, its tests left behind; then a command that
+    // builds, copies or exports it. The plan is named as gone, nothing is
+    // written, and the window shows no plan, its plan and test commands off.
+    void commandOnAPlanDeletedElsewhere_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("wholePlan");
+        QTest::addColumn<QString>("message");
+        const QString gone = QStringLiteral("The plan \"Red\" is no longer in the database.");
+        const QString notCopied = QStringLiteral("The plan \"Red\" is no longer in the database; nothing was copied.");
+        const QString notExported =
+            QStringLiteral("The plan \"Red\" is no longer in the database; nothing was exported.");
+        const struct
+        {
+            const char *name;
+            const char *command;
+            QString message;
+        } commands[] = {
+            {"Show/Hide tags", "BitBtnShowHideTags", gone},
+            {"Switch views", "BitBtnSwitchView", gone},
+            {"Switch views, from the test-centred layout", "BitBtnSwitchView back", gone},
+            {"Copy test", "BitBtnCopyTest", notCopied},
+            {"Copy test, then Cancel in the copy's editor", "BitBtnCopyTest while open", gone},
+            {"Navigator export", "BitBtnExportNavigator", notExported},
+            {"Copy Plan", "RzLabelCopyPlan", notCopied},
+        };
+        for (const auto &c : commands) {
+            QTest::addRow("%s, whole", c.name) << c.command << true << c.message;
+            QTest::addRow("%s, its row alone", c.name) << c.command << false << c.message;
+        }
+    }
+
+    void commandOnAPlanDeletedElsewhere()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, wholePlan);
+        QFETCH(QString, message);
+        Program p;
+        p.load();
+        // Each test command on, as after a click on a test node.
+        p.click(p.nodeOf(TestScan));
+        for (const char *name : {"BitBtnDeleteTest", "BitBtnCopyTest"})
+            QVERIFY(p.button(name)->isEnabled());
+        QVERIFY(p.picker()->isEnabled());
+        const QString deletion = wholePlan ? QString::fromLatin1(DeleteRed)
+                                           : QStringLiteral("DELETE FROM emulation_plan WHERE id = '") + PlanRed + "';";
+        const bool whileOpen = command.endsWith(QLatin1String(" while open"));
+        if (command == QLatin1String("BitBtnSwitchView back")) {
+            p.press("BitBtnSwitchView");
+            QVERIFY(platform->errors.isEmpty());
+            p.click(p.nodeOf(TestScan));
+        }
+        if (!whileOpen)
+            p.fixture->exec(deletion);
+        QString before = allRows(*p.fixture);
+
+        if (command == QLatin1String("BitBtnCopyTest while open")) {
+            // The copy is written before the plan goes; the editor on it is
+            // then cancelled.
+            platform->answerPrompt(true);
+            platform->onModal([&](QDialog &editor) {
+                p.fixture->exec(deletion);
+                before = allRows(*p.fixture);
+                QTest::mouseClick(dynamic_cast<TAddTestingGuidelineForm &>(editor).ui->RzButtonCancel,
+                                  Qt::LeftButton);
+            });
+            p.press("BitBtnCopyTest");
+        } else if (command == QLatin1String("BitBtnExportNavigator")) {
+            bool openAfterExport = false;
+            platform->onModal([&](QDialog &dialog) {
+                platform->answerSave(QDir::temp().filePath(QStringLiteral("korvane-gone-plan.json")));
+                QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("BitBtnExportToNavigator")),
+                                  Qt::LeftButton);
+                openAfterExport = dialog.isVisible();
+                QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("RzButtonCreate")), Qt::LeftButton);
+            });
+            p.press("BitBtnExportNavigator");
+            QVERIFY(openAfterExport);
+            QVERIFY(platform->saveDialogs.isEmpty());
+            QCOMPARE(platform->savePaths.size(), size_t(1)); // the path offered was never asked for
+        } else if (command == QLatin1String("RzLabelCopyPlan")) {
+            QTest::mouseClick(p.find<QLabel>("RzLabelCopyPlan"), Qt::LeftButton);
+        } else {
+            p.press(qPrintable(command.section(QLatin1Char(' '), 0, 0)));
+        }
+
+        QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+        QCOMPARE(platform->messages, QStringList{message});
+        QCOMPARE(allRows(*p.fixture), before);
+        QCOMPARE(p.chart()->count(), 0);
+        QVERIFY(Access::planID(*p.main).isEmpty());
+        QCOMPARE(Access::plansCount(*p.main), 0);
+        for (const char *name : {"SpeedButtonFit", "BitBtnAddTest", "BitBtnExportNavigator", "BitBtnExportBMP",
+                                 "BitBtnSort", "BitBtnShowHideTags", "BitBtnSwitchView", "BitBtnDeleteTest",
+                                 "BitBtnCopyTest"})
+            QVERIFY2(!p.button(name)->isEnabled(), name);
+        QVERIFY(!p.picker()->isEnabled());
+        QVERIFY(!p.find<QWidget>("RzPanelSpreadsheetToolbar")->isEnabled());
+        QVERIFY(!p.find<QLabel>("RzLabelCopyPlan")->isVisible());
+        QVERIFY(!p.find<QLabel>("RzLabelDeletePlan")->isVisible());
+    }
+
     // ---- Navigator export ------------------------------------------------------------------
 
     void navigatorExportOpensForTheLoadedPlan()
