@@ -657,6 +657,18 @@ private slots:
         QTest::newRow("second object of a shared text, untouched")
             << QStringList{"attack-pattern--twin-b=T1111"} << QStringList{} << QStringList{"attack-pattern--twin-b=T1111"}
             << QStringList{"other|Twin (T1111)"};
+        // Both objects of "Twin (T1111)" linked: the first is offered by the
+        // tactic lists, the second kept in the list of its own, under the
+        // same text. Each row stands for its own object.
+        const QStringList twins{"attack-pattern--twin-a=T1111", "attack-pattern--twin-b=T1111"};
+        const QStringList twinRows{"execution|Twin (T1111)", "lateral-movement|Twin (T1111)"};
+        QTest::newRow("both objects of a shared text, untouched")
+            << twins << QStringList{} << twins << (QStringList(twinRows) << "other|Twin (T1111)");
+        QTest::newRow("both objects of a shared text, the kept one unticked")
+            << twins << QStringList{"other|Twin (T1111)"} << QStringList{"attack-pattern--twin-a=T1111"} << twinRows;
+        QTest::newRow("both objects of a shared text, the offered one unticked")
+            << twins << QStringList{"execution|Twin (T1111)"} << QStringList{"attack-pattern--twin-b=T1111"}
+            << QStringList{"other|Twin (T1111)"};
         QTest::newRow("offered and kept, untouched")
             << QStringList{"attack-pattern--hidden=T1888", "attack-pattern--valid=T1078"} << QStringList{}
             << QStringList{"attack-pattern--hidden=T1888", "attack-pattern--valid=T1078"}
@@ -739,27 +751,42 @@ private slots:
 
     // A row of the list of its own opens the technique's ATT&CK page on a
     // double-click, as the tactic lists do; a technique the knowledge base no
-    // longer holds has none, and nothing opens.
+    // longer holds has none, and nothing opens. A row of a tactic list opens
+    // the page of its own technique, even where a kept row shows its text.
     void otherListRowsOpenTheirPages_data()
     {
-        QTest::addColumn<QString>("stored");     // a link of the edited test, id=number; empty: a new test
-        QTest::addColumn<QString>("row");        // for a new test, handed over as the coverage view does
+        QTest::addColumn<QStringList>("stored");     // links of the edited test, id=number; none: a new test
+        QTest::addColumn<QString>("row");            // for a new test, handed over as the coverage view does
         QTest::addColumn<QStringList>("opened");
-        QTest::newRow("technique of no tactic") << "attack-pattern--hidden=T1888" << "Hidden Technique (T1888)"
-                                                << QStringList{"https://attack.mitre.org/techniques/T1888"};
-        QTest::newRow("technique under a former number") << "attack-pattern--dump=T9000" << "Credential Dumping (T9000)"
-                                                         << QStringList{"https://attack.mitre.org/techniques/T1003"};
-        QTest::newRow("technique gone from the knowledge base") << "attack-pattern--gone=T1234" << "T1234"
-                                                                << QStringList{};
-        QTest::newRow("handed over, of no tactic") << "" << "Hidden Technique (T1888)"
-                                                   << QStringList{"https://attack.mitre.org/techniques/T1888"};
+        QTest::addColumn<QString>("tacticRow");      // list|row double-clicked next, if any
+        QTest::addColumn<QStringList>("tacticOpened");
+        QTest::newRow("technique of no tactic") << QStringList{"attack-pattern--hidden=T1888"}
+                                                << "Hidden Technique (T1888)"
+                                                << QStringList{"https://attack.mitre.org/techniques/T1888"} << ""
+                                                << QStringList{};
+        QTest::newRow("technique under a former number")
+            << QStringList{"attack-pattern--dump=T9000"} << "Credential Dumping (T9000)"
+            << QStringList{"https://attack.mitre.org/techniques/T1003"}
+            << "credential-access|Credential Dumping (T1003)"
+            << QStringList{"https://attack.mitre.org/techniques/T1003"};
+        QTest::newRow("technique gone from the knowledge base")
+            << QStringList{"attack-pattern--gone=T1234"} << "T1234" << QStringList{} << "" << QStringList{};
+        QTest::newRow("second object of a text a tactic offers")
+            << QStringList{"attack-pattern--twin-a=T1111", "attack-pattern--twin-b=T1111"} << "Twin (T1111)"
+            << QStringList{"https://attack.mitre.org/techniques/T1111/b"} << "execution|Twin (T1111)"
+            << QStringList{"https://attack.mitre.org/techniques/T1111/a"};
+        QTest::newRow("handed over, of no tactic") << QStringList{} << "Hidden Technique (T1888)"
+                                                   << QStringList{"https://attack.mitre.org/techniques/T1888"} << ""
+                                                   << QStringList{};
     }
 
     void otherListRowsOpenTheirPages()
     {
-        QFETCH(QString, stored);
+        QFETCH(QStringList, stored);
         QFETCH(QString, row);
         QFETCH(QStringList, opened);
+        QFETCH(QString, tacticRow);
+        QFETCH(QStringList, tacticOpened);
         std::unique_ptr<TAddTestingGuidelineForm> form;
         if (stored.isEmpty()) {
             CheckListBox missing;
@@ -769,18 +796,20 @@ private slots:
             form->InitializeMissingATTACKList(&missing);
             form->show();
         } else {
-            fx->exec(QStringLiteral("INSERT INTO testing_guideline_technique VALUES "
-                                    "('testing-guideline--EXISTING', '%1', '%2', 'db-key--L3');")
-                         .arg(stored.section('=', 0, 0), stored.section('=', 1)));
+            for (int i = 0; i < stored.size(); ++i)
+                fx->exec(QStringLiteral("INSERT INTO testing_guideline_technique VALUES "
+                                        "('testing-guideline--EXISTING', '%1', '%2', 'db-key--S%3');")
+                             .arg(stored[i].section('=', 0, 0), stored[i].section('=', 1))
+                             .arg(i));
             form = openEdit();
         }
         doubleClickRow(otherList(*form), row);
         QCOMPARE(sp->openedAddresses, opened);
         QVERIFY(sp->errors.isEmpty());
-        // The tactic lists open the page of the same technique alike.
-        if (stored == QLatin1String("attack-pattern--dump=T9000")) {
-            doubleClickRow(tactic(*form, "credential-access"), "Credential Dumping (T1003)");
-            QCOMPARE(sp->openedAddresses, opened + opened);
+        if (!tacticRow.isEmpty()) {
+            doubleClickRow(tactic(*form, tacticRow.section('|', 0, 0)), tacticRow.section('|', 1));
+            QCOMPARE(sp->openedAddresses, opened + tacticOpened);
+            QVERIFY(sp->errors.isEmpty());
         }
     }
 

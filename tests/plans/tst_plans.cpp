@@ -903,7 +903,12 @@ void TestPlans::editOfAPlanDeletedElsewhere()
         m_db->exec(deletion);
         before = storeSnapshot(*m_db);
     }
+    // While the message waits for the user, nothing holds the store's write
+    // lock: another process can still write.
+    QString writtenElsewhere = QStringLiteral("no message shown");
+    m_platform->onMessage([&](const QString &) { writtenElsewhere = m_db->writeFromElsewhere(); });
     doubleClickPlanNode();
+    QCOMPARE(writtenElsewhere, QString());
 
     // The plan does not come back, nor does an identity appear.
     QCOMPARE(storeSnapshot(*m_db), before);

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <stdexcept>
 
 namespace testsupport {
@@ -66,6 +68,26 @@ void Fixture::installBesideProgram() const
         throw std::runtime_error("cannot copy the fixture beside the program");
     QFile(target).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                  | QFileDevice::ReadOther);
+}
+
+QString Fixture::writeFromElsewhere(int busyTimeoutMs) const
+{
+    const char *const sql = "INSERT INTO emulation_plan (id, name) VALUES ('emulation-plan--ELSEWHERE', 'Elsewhere');"
+                            "DELETE FROM emulation_plan WHERE id = 'emulation-plan--ELSEWHERE';";
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        const QString error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open the file");
+        sqlite3_close(db);
+        return error;
+    }
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    char *message = nullptr;
+    QString error;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK)
+        error = message ? QString::fromUtf8(message) : QStringLiteral("failed");
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return error;
 }
 
 QString Fixture::scalar(const QString &sql)

@@ -38,6 +38,13 @@ public:
     // Closes the fixture's own connection (it reopens on next use).
     void closeConnection() { m_connection.reset(); }
 
+    // Writes as another process would, on a connection of its own that waits
+    // at most busyTimeoutMs for a lock: stores a plan row, then removes it
+    // again, each committed by itself, so the file ends as it was. Returns
+    // SQLite's error text ("database is locked" while another connection
+    // holds the write lock), empty when both were written.
+    QString writeFromElsewhere(int busyTimeoutMs = 150) const;
+
     // One value of a query, or empty text (for checks).
     QString scalar(const QString &sql);
     int count(const QString &table, const QString &where = QString());

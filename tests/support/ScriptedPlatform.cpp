@@ -61,6 +61,11 @@ void ScriptedPlatform::clearRecords()
 void ScriptedPlatform::showMessage(QWidget *, const QString &text)
 {
     messages.append(text);
+    if (messageHandlers.empty())
+        return;
+    auto handler = std::move(messageHandlers.front());
+    messageHandlers.pop_front();
+    handler(text);
 }
 
 bool ScriptedPlatform::askYesNo(QWidget *, const QString &text)

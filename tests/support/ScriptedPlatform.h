@@ -39,12 +39,15 @@ public:
     std::deque<QString> savePaths; // a null text cancels
     std::deque<std::optional<QColor>> colors;
     std::deque<std::function<void(QDialog &)>> modalHandlers;
+    // Run while a plain message box shows, one per message, with its text.
+    std::deque<std::function<void(const QString &)>> messageHandlers;
 
     void answerYesNo(bool yes) { yesNoAnswers.push_back(yes); }
     void answerPrompt(bool ok, std::optional<bool> clickVerification = std::nullopt);
     void answerSave(const QString &path) { savePaths.push_back(path); }
     void cancelSave() { savePaths.push_back(QString()); }
     void onModal(std::function<void(QDialog &)> handler) { modalHandlers.push_back(std::move(handler)); }
+    void onMessage(std::function<void(const QString &)> handler) { messageHandlers.push_back(std::move(handler)); }
 
     void clearRecords();
 

@@ -613,7 +613,12 @@ private slots:
             if (openAfterApply)
                 QTest::mouseClick(order.findChild<QPushButton *>("RzButton1"), Qt::LeftButton);
         });
+        // While the message waits for the user, nothing holds the store's
+        // write lock: another process can still write.
+        QString writtenElsewhere = QStringLiteral("no message shown");
+        platform->onMessage([&](const QString &) { writtenElsewhere = p.fixture->writeFromElsewhere(); });
         p.press("BitBtnSort");
+        QCOMPARE(writtenElsewhere, QString());
 
         QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
         QCOMPARE(shown, listed);
