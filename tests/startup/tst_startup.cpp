@@ -17,18 +17,16 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSysInfo>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
 
-#include <atomic>
-#include <chrono>
+#include <functional>
 #include <memory>
-#include <thread>
 
-#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using testsupport::Fixture;
 using testsupport::ScriptedPlatform;
@@ -109,6 +107,71 @@ bool startSettingsWriter(QProcess &process, const QString &name, int writes)
     return process.readLine() == "ready\n";
 }
 
+// What a write from a process of its own came to.
+struct ChildWrite
+{
+    bool ended = false; // else it was still running at the end of the wait, and was ended
+    qint64 ms = 0;      // from the word to go until it ended (or was ended)
+    int exitCode = -1;
+    QString said;       // on its error output
+};
+
+// Has the settings writer write DontPromptTestCopy true once, and waits for
+// it at most `waitMs` from the word to go.
+ChildWrite writeOnceInAProcessOfItsOwn(int waitMs)
+{
+    QProcess writer;
+    // A read that never ends (a link to a device that never runs dry) stops
+    // at this much memory instead of taking the machine's.
+    writer.setChildProcessModifier([] {
+        const rlimit memory{rlim_t(1) << 30, rlim_t(1) << 30};
+        ::setrlimit(RLIMIT_AS, &memory);
+    });
+    ChildWrite result;
+    if (!startSettingsWriter(writer, QStringLiteral("DontPromptTestCopy"), 1)) {
+        result.said = QStringLiteral("the settings writer did not start");
+        return result;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    writer.write("go\n");
+    writer.waitForBytesWritten();
+    result.ended = writer.waitForFinished(waitMs);
+    result.ms = timer.elapsed();
+    if (!result.ended) {
+        writer.kill();
+        writer.waitForFinished();
+    }
+    result.exitCode = writer.exitStatus() == QProcess::NormalExit ? writer.exitCode() : -1;
+    result.said = QString::fromLocal8Bit(writer.readAllStandardError()).trimmed();
+    return result;
+}
+
+// What stands at a path, for comparing before and after: nothing, a file
+// with its bytes, a folder, a pipe, a device, or a link with its target.
+QString entryAt(const QString &path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("nothing");
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("link to ") + QFile::symLinkTarget(path);
+    if (S_ISDIR(status.st_mode))
+        return QStringLiteral("folder");
+    if (S_ISFIFO(status.st_mode))
+        return QStringLiteral("pipe");
+    if (S_ISREG(status.st_mode))
+        return QStringLiteral("file ") + QString::fromLatin1(testsupport::contentsOf(path).toHex());
+    return QStringLiteral("device");
+}
+
+// A lock left by a program that ended without taking it away: the number of
+// a process that cannot exist on this machine.
+QByteArray staleLockContents()
+{
+    return "1073741824\nkorvane\n" + QSysInfo::machineHostName().toUtf8() + '\n';
+}
+
 // A stored value as the settings store reads it: a number other than 0 is
 // true, and so is text holding one.
 bool readsTrue(const QVariant &value)
@@ -153,9 +216,21 @@ private slots:
     void settingsFileThatIsNotARegularFile();
     void settingsWrittenByTwoProcessesAtOnce();
     void settingWriteWaitsForTheLockOfQtSettings();
+    void settingsLockThatIsNotARegularFile_data();
+    void settingsLockThatIsNotARegularFile();
+    void settingsLockThatNoProgramHolds_data();
+    void settingsLockThatNoProgramHolds();
+    void settingsLockHeldByAnotherProgram();
     void settingWriteMakesTheMissingFolder();
 
 private:
+    // Writes the setting from a process of its own, in a settings folder of
+    // the case's own where `makeLock` puts something in the lock's place, and
+    // checks that the write ends at once with `refusal` (%1 the settings
+    // file, %2 its lock), or is written when that is empty.
+    void checkWriteBesideLock(const std::function<bool(const QString &folder, const QString &lock)> &makeLock,
+                              const QString &refusal);
+
     // The grouping box's text as the platform gives it, before any start-up
     // of this run replaced it (the replacement holds for the whole process).
     QString m_platformGroupingText;
@@ -601,27 +676,10 @@ void TestStartup::settingsFileThatIsNotARegularFile()
     const QString path = userSettings()->fileName();
     const QByteArray pipe = QFile::encodeName(path);
     QCOMPARE(::mkfifo(pipe.constData(), 0644), 0);
-    // Should an open wait all the same, a writer that comes and goes every
-    // two seconds ends the wait, and the case fails instead of hanging.
-    std::atomic<bool> done = false;
-    std::atomic<int> waits = 0;
-    std::thread freeing([&] {
-        while (!done) {
-            for (int i = 0; i < 40 && !done; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            const int writer = done ? -1 : ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0) {
-                ++waits;
-                ::close(writer);
-            }
-        }
-    });
+    // Should an open wait all the same, the case fails instead of hanging.
+    const testsupport::PipeVisits visits(path);
     // The pipe goes before anything else looks: Qt's own settings open it.
-    const auto removePipe = qScopeGuard([&] {
-        done = true;
-        freeing.join();
-        QFile::remove(path);
-    });
+    const auto removePipe = qScopeGuard([&] { QFile::remove(path); });
 
     TSharedResourcesModule settings;
     QVERIFY(!settings.DontPromptTestCopy());
@@ -631,7 +689,7 @@ void TestStartup::settingsFileThatIsNotARegularFile()
     } catch (const std::runtime_error &e) {
         refusal = QString::fromUtf8(e.what());
     }
-    QCOMPARE(waits.load(), 0);
+    QCOMPARE(visits.visits(), 0);
     QCOMPARE(refusal, QStringLiteral("Cannot write \"%1\": it is not a regular file.").arg(path));
     struct stat status {};
     QCOMPARE(::lstat(pipe.constData(), &status), 0);
@@ -681,6 +739,132 @@ void TestStartup::settingWriteWaitsForTheLockOfQtSettings()
     QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0,
              writer.readAllStandardOutput() + writer.readAllStandardError());
     QVERIFY(TSharedResourcesModule().DontPromptTestCopy());
+}
+
+void TestStartup::checkWriteBesideLock(const std::function<bool(const QString &, const QString &)> &makeLock,
+                                       const QString &refusal)
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString folder = home.path();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    const QString path = userSettings()->fileName();
+    const QString lock = path + QStringLiteral(".lock");
+    const auto restore = qScopeGuard([&] {
+        setImmutable(folder, false);
+        setImmutable(lock, false);
+        testsupport::useOwnSettingsFolder();
+    });
+    QCOMPARE(QFileInfo(path).absolutePath(), folder);
+    const QByteArray before = "[Korvane]\nDontPromptTestCopy=0\n";
+    QVERIFY(writeSettingsFile(before));
+    if (!makeLock(folder, lock))
+        QSKIP("this file system cannot make a file or folder unchangeable for the super-user");
+    const QString lockBefore = entryAt(lock);
+
+    // At once: a program that holds the lock is waited for up to 10 s.
+    const ChildWrite write = writeOnceInAProcessOfItsOwn(3000);
+    QVERIFY2(write.ended, qPrintable(QStringLiteral("still writing after %1 ms").arg(write.ms)));
+    if (refusal.isEmpty()) {
+        QVERIFY2(write.exitCode == 0, qPrintable(write.said));
+        QCOMPARE(entryAt(lock), QStringLiteral("nothing"));
+        QVERIFY(TSharedResourcesModule().DontPromptTestCopy());
+        return;
+    }
+    QCOMPARE(write.exitCode, 2);
+    QCOMPARE(write.said, refusal.arg(path, lock));
+    // Nothing was changed: neither what stands in the lock's place nor the value.
+    QCOMPARE(entryAt(lock), lockBefore);
+    QCOMPARE(testsupport::contentsOf(path), before);
+    QVERIFY(!TSharedResourcesModule().DontPromptTestCopy());
+}
+
+void TestStartup::settingsLockThatIsNotARegularFile_data()
+{
+    // What stands in the lock's place: a named pipe (opening it waits for a
+    // writer for ever), or a link to one, or to a device.
+    QTest::addColumn<QString>("target"); // a link's, or empty for the pipe itself
+    QTest::newRow("named pipe") << QString();
+    QTest::newRow("link to a named pipe") << QStringLiteral("pipe");
+    QTest::newRow("link to a device that never runs dry") << QStringLiteral("/dev/zero");
+    QTest::newRow("link to a device that holds nothing") << QStringLiteral("/dev/null");
+}
+
+void TestStartup::settingsLockThatIsNotARegularFile()
+{
+    QFETCH(QString, target);
+    checkWriteBesideLock(
+        [&](const QString &folder, const QString &lock) {
+            if (target.isEmpty())
+                return ::mkfifo(QFile::encodeName(lock).constData(), 0644) == 0;
+            if (target == QLatin1String("pipe")
+                && ::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0644) != 0)
+                return false;
+            return QFile::link(target, lock);
+        },
+        QStringLiteral("Cannot write \"%2\": it is not a regular file."));
+}
+
+void TestStartup::settingsLockThatNoProgramHolds_data()
+{
+    // How the lock's place is taken; the refusal, empty where the write goes
+    // through.
+    QTest::addColumn<QString>("lock");
+    QTest::addColumn<QString>("refusal");
+    const QString stale = QStringLiteral("Cannot write \"%1\": its stale lock file \"%2\" cannot be removed.");
+    QTest::newRow("stale lock") << QStringLiteral("stale") << QString();
+    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("Cannot write \"%2\": it is a folder.");
+    QTest::newRow("stale lock that cannot be changed") << QStringLiteral("stale, unchangeable") << stale;
+    QTest::newRow("stale lock in a folder that cannot be changed") << QStringLiteral("stale, folder unchangeable")
+                                                                   << stale;
+    QTest::newRow("link to nothing") << QStringLiteral("link to nothing") << stale;
+}
+
+void TestStartup::settingsLockThatNoProgramHolds()
+{
+    QFETCH(QString, lock);
+    QFETCH(QString, refusal);
+    checkWriteBesideLock(
+        [&](const QString &folder, const QString &lockPath) {
+            if (lock == QLatin1String("folder"))
+                return QDir().mkdir(lockPath);
+            if (lock == QLatin1String("link to nothing"))
+                return QFile::link(folder + QStringLiteral("/gone"), lockPath);
+            QFile file(lockPath);
+            if (!file.open(QIODevice::WriteOnly) || file.write(staleLockContents()) != staleLockContents().size())
+                return false;
+            file.close();
+            if (lock.endsWith(QLatin1String("folder unchangeable")))
+                return setImmutable(folder, true);
+            if (lock.endsWith(QLatin1String("unchangeable")))
+                return setImmutable(lockPath, true);
+            return true;
+        },
+        refusal);
+}
+
+void TestStartup::settingsLockHeldByAnotherProgram()
+{
+    // Another program holds the lock all the while, and longer than the
+    // write waits for it.
+    const QString path = userSettings()->fileName();
+    QLockFile held(path + QStringLiteral(".lock"));
+    QVERIFY(held.lock());
+    const QByteArray lockContents = testsupport::contentsOf(held.fileName());
+
+    const ChildWrite write = writeOnceInAProcessOfItsOwn(15000);
+    QVERIFY2(write.ended, qPrintable(QStringLiteral("still writing after %1 ms").arg(write.ms)));
+    // It waited its 10 s, and then no longer.
+    QVERIFY2(write.ms >= 10000 && write.ms < 12000, qPrintable(QStringLiteral("ended after %1 ms").arg(write.ms)));
+    QCOMPARE(write.exitCode, 2);
+    QCOMPARE(write.said, QStringLiteral("Cannot write \"%1\": another program holds its lock file \"%2\".")
+                             .arg(path, held.fileName()));
+    // The lock is still the other program's, and nothing was written.
+    QVERIFY(held.isLocked());
+    QCOMPARE(testsupport::contentsOf(held.fileName()), lockContents);
+    QVERIFY(!QFileInfo::exists(path));
+    held.unlock();
+    QVERIFY(!TSharedResourcesModule().DontPromptTestCopy());
 }
 
 void TestStartup::settingWriteMakesTheMissingFolder()
