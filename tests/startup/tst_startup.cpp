@@ -107,45 +107,50 @@ bool startSettingsWriter(QProcess &process, const QString &name, int writes)
     return process.readLine() == "ready\n";
 }
 
-// What a write from a process of its own came to.
-struct ChildWrite
+// The settings writer in a process of its own, set to write
+// DontPromptTestCopy true once; ended when it outlives this object.
+class OneWrite
 {
-    bool ended = false; // else it was still running at the end of the wait, and was ended
-    qint64 ms = 0;      // from the word to go until it ended (or was ended)
-    int exitCode = -1;
-    QString said;       // on its error output
-};
+public:
+    OneWrite()
+    {
+        // A read that never ends (a link to a device that never runs dry)
+        // stops at this much memory instead of taking the machine's.
+        m_writer.setChildProcessModifier([] {
+            const rlimit memory{rlim_t(1) << 30, rlim_t(1) << 30};
+            ::setrlimit(RLIMIT_AS, &memory);
+        });
+        m_ready = startSettingsWriter(m_writer, QStringLiteral("DontPromptTestCopy"), 1);
+    }
+    ~OneWrite()
+    {
+        if (m_writer.state() != QProcess::NotRunning) {
+            m_writer.kill();
+            m_writer.waitForFinished();
+        }
+    }
+    OneWrite(const OneWrite &) = delete;
+    OneWrite &operator=(const OneWrite &) = delete;
 
-// Has the settings writer write DontPromptTestCopy true once, and waits for
-// it at most `waitMs` from the word to go.
-ChildWrite writeOnceInAProcessOfItsOwn(int waitMs)
-{
-    QProcess writer;
-    // A read that never ends (a link to a device that never runs dry) stops
-    // at this much memory instead of taking the machine's.
-    writer.setChildProcessModifier([] {
-        const rlimit memory{rlim_t(1) << 30, rlim_t(1) << 30};
-        ::setrlimit(RLIMIT_AS, &memory);
-    });
-    ChildWrite result;
-    if (!startSettingsWriter(writer, QStringLiteral("DontPromptTestCopy"), 1)) {
-        result.said = QStringLiteral("the settings writer did not start");
-        return result;
+    bool ready() const { return m_ready; }
+    void go()
+    {
+        m_sinceGo.start();
+        m_writer.write("go\n");
+        m_writer.waitForBytesWritten();
     }
-    QElapsedTimer timer;
-    timer.start();
-    writer.write("go\n");
-    writer.waitForBytesWritten();
-    result.ended = writer.waitForFinished(waitMs);
-    result.ms = timer.elapsed();
-    if (!result.ended) {
-        writer.kill();
-        writer.waitForFinished();
-    }
-    result.exitCode = writer.exitStatus() == QProcess::NormalExit ? writer.exitCode() : -1;
-    result.said = QString::fromLocal8Bit(writer.readAllStandardError()).trimmed();
-    return result;
-}
+    // Whether the write ends within `ms` from now.
+    bool endsWithin(int ms) { return m_writer.waitForFinished(ms); }
+    qint64 msSinceGo() const { return m_sinceGo.elapsed(); }
+    int exitCode() const { return m_writer.exitStatus() == QProcess::NormalExit ? m_writer.exitCode() : -1; }
+    // What it said on its error output.
+    QString said() { return QString::fromLocal8Bit(m_writer.readAllStandardError()).trimmed(); }
+
+private:
+    QProcess m_writer;
+    bool m_ready = false;
+    QElapsedTimer m_sinceGo;
+};
 
 // What stands at a path, for comparing before and after: nothing, a file
 // with its bytes, a folder, a pipe, a device, or a link with its target.
@@ -221,6 +226,7 @@ private slots:
     void settingsLockThatNoProgramHolds_data();
     void settingsLockThatNoProgramHolds();
     void settingsLockHeldByAnotherProgram();
+    void settingsLockLetGoInAFolderThatCannotBeChanged();
     void settingWriteMakesTheMissingFolder();
 
 private:
@@ -763,16 +769,18 @@ void TestStartup::checkWriteBesideLock(const std::function<bool(const QString &,
     const QString lockBefore = entryAt(lock);
 
     // At once: a program that holds the lock is waited for up to 10 s.
-    const ChildWrite write = writeOnceInAProcessOfItsOwn(3000);
-    QVERIFY2(write.ended, qPrintable(QStringLiteral("still writing after %1 ms").arg(write.ms)));
+    OneWrite write;
+    QVERIFY(write.ready());
+    write.go();
+    QVERIFY2(write.endsWithin(3000), qPrintable(QStringLiteral("still writing after %1 ms").arg(write.msSinceGo())));
     if (refusal.isEmpty()) {
-        QVERIFY2(write.exitCode == 0, qPrintable(write.said));
+        QVERIFY2(write.exitCode() == 0, qPrintable(write.said()));
         QCOMPARE(entryAt(lock), QStringLiteral("nothing"));
         QVERIFY(TSharedResourcesModule().DontPromptTestCopy());
         return;
     }
-    QCOMPARE(write.exitCode, 2);
-    QCOMPARE(write.said, refusal.arg(path, lock));
+    QCOMPARE(write.exitCode(), 2);
+    QCOMPARE(write.said(), QString(refusal).replace(QLatin1String("%1"), path).replace(QLatin1String("%2"), lock));
     // Nothing was changed: neither what stands in the lock's place nor the value.
     QCOMPARE(entryAt(lock), lockBefore);
     QCOMPARE(testsupport::contentsOf(path), before);
@@ -852,12 +860,15 @@ void TestStartup::settingsLockHeldByAnotherProgram()
     QVERIFY(held.lock());
     const QByteArray lockContents = testsupport::contentsOf(held.fileName());
 
-    const ChildWrite write = writeOnceInAProcessOfItsOwn(15000);
-    QVERIFY2(write.ended, qPrintable(QStringLiteral("still writing after %1 ms").arg(write.ms)));
+    OneWrite write;
+    QVERIFY(write.ready());
+    write.go();
+    QVERIFY2(write.endsWithin(15000), "still writing after 15 s");
     // It waited its 10 s, and then no longer.
-    QVERIFY2(write.ms >= 10000 && write.ms < 12000, qPrintable(QStringLiteral("ended after %1 ms").arg(write.ms)));
-    QCOMPARE(write.exitCode, 2);
-    QCOMPARE(write.said, QStringLiteral("Cannot write \"%1\": another program holds its lock file \"%2\".")
+    const qint64 waited = write.msSinceGo();
+    QVERIFY2(waited >= 10000 && waited < 12000, qPrintable(QStringLiteral("ended after %1 ms").arg(waited)));
+    QCOMPARE(write.exitCode(), 2);
+    QCOMPARE(write.said(), QStringLiteral("Cannot write \"%1\": another program holds its lock file \"%2\".")
                              .arg(path, held.fileName()));
     // The lock is still the other program's, and nothing was written.
     QVERIFY(held.isLocked());
@@ -865,6 +876,37 @@ void TestStartup::settingsLockHeldByAnotherProgram()
     QVERIFY(!QFileInfo::exists(path));
     held.unlock();
     QVERIFY(!TSharedResourcesModule().DontPromptTestCopy());
+}
+
+void TestStartup::settingsLockLetGoInAFolderThatCannotBeChanged()
+{
+    // Another program holds the lock when its folder stops taking changes:
+    // while it holds the lock the write waits for it; once it lets go, the
+    // lock file it could not remove stays, and the write says so.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+    const auto restore = qScopeGuard([&] {
+        setImmutable(home.path(), false);
+        testsupport::useOwnSettingsFolder();
+    });
+    const QString path = userSettings()->fileName();
+    QLockFile held(path + QStringLiteral(".lock"));
+    QVERIFY(held.lock());
+    if (!setImmutable(home.path(), true))
+        QSKIP("this file system cannot make a folder unchangeable for the super-user");
+
+    OneWrite write;
+    QVERIFY(write.ready());
+    write.go();
+    QVERIFY(!write.endsWithin(1500));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not remove our own lock file")));
+    held.unlock();
+    QVERIFY2(write.endsWithin(3000), "still writing 3 s after the lock was let go");
+    QCOMPARE(write.exitCode(), 2);
+    QCOMPARE(write.said(), QStringLiteral("Cannot write \"%1\": its stale lock file \"%2\" cannot be removed.")
+                               .arg(path, held.fileName()));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestStartup::settingWriteMakesTheMissingFolder()
