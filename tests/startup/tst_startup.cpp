@@ -194,6 +194,12 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 
+public:
+    // What is made unchangeable, even for the super-user, once the lock's
+    // place is taken.
+    enum class Unchangeable { Nothing, Lock, Folder };
+    Q_ENUM(Unchangeable)
+
 private slots:
     void initTestCase();
     void cleanup();
@@ -235,7 +241,7 @@ private:
     // checks that the write ends at once with `refusal` (%1 the settings
     // file, %2 its lock), or is written when that is empty.
     void checkWriteBesideLock(const std::function<bool(const QString &folder, const QString &lock)> &makeLock,
-                              const QString &refusal);
+                              Unchangeable unchangeable, const QString &refusal);
 
     // The grouping box's text as the platform gives it, before any start-up
     // of this run replaced it (the replacement holds for the whole process).
@@ -748,7 +754,7 @@ void TestStartup::settingWriteWaitsForTheLockOfQtSettings()
 }
 
 void TestStartup::checkWriteBesideLock(const std::function<bool(const QString &, const QString &)> &makeLock,
-                                       const QString &refusal)
+                                       Unchangeable unchangeable, const QString &refusal)
 {
     QTemporaryDir home;
     QVERIFY(home.isValid());
@@ -764,7 +770,8 @@ void TestStartup::checkWriteBesideLock(const std::function<bool(const QString &,
     QCOMPARE(QFileInfo(path).absolutePath(), folder);
     const QByteArray before = "[Korvane]\nDontPromptTestCopy=0\n";
     QVERIFY(writeSettingsFile(before));
-    if (!makeLock(folder, lock))
+    QVERIFY(makeLock(folder, lock));
+    if (unchangeable != Unchangeable::Nothing && !setImmutable(unchangeable == Unchangeable::Lock ? lock : folder, true))
         QSKIP("this file system cannot make a file or folder unchangeable for the super-user");
     const QString lockBefore = entryAt(lock);
 
@@ -810,7 +817,7 @@ void TestStartup::settingsLockThatIsNotARegularFile()
                 return false;
             return QFile::link(target, lock);
         },
-        QStringLiteral("Cannot write \"%2\": it is not a regular file."));
+        Unchangeable::Nothing, QStringLiteral("Cannot write \"%2\": it is not a regular file."));
 }
 
 void TestStartup::settingsLockThatNoProgramHolds_data()
@@ -818,19 +825,22 @@ void TestStartup::settingsLockThatNoProgramHolds_data()
     // How the lock's place is taken; the refusal, empty where the write goes
     // through.
     QTest::addColumn<QString>("lock");
+    QTest::addColumn<Unchangeable>("unchangeable");
     QTest::addColumn<QString>("refusal");
     const QString stale = QStringLiteral("Cannot write \"%1\": its stale lock file \"%2\" cannot be removed.");
-    QTest::newRow("stale lock") << QStringLiteral("stale") << QString();
-    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("Cannot write \"%2\": it is a folder.");
-    QTest::newRow("stale lock that cannot be changed") << QStringLiteral("stale, unchangeable") << stale;
-    QTest::newRow("stale lock in a folder that cannot be changed") << QStringLiteral("stale, folder unchangeable")
-                                                                   << stale;
-    QTest::newRow("link to nothing") << QStringLiteral("link to nothing") << stale;
+    QTest::newRow("stale lock") << QStringLiteral("stale") << Unchangeable::Nothing << QString();
+    QTest::newRow("folder") << QStringLiteral("folder") << Unchangeable::Nothing
+                            << QStringLiteral("Cannot write \"%2\": it is a folder.");
+    QTest::newRow("stale lock that cannot be changed") << QStringLiteral("stale") << Unchangeable::Lock << stale;
+    QTest::newRow("stale lock in a folder that cannot be changed")
+        << QStringLiteral("stale") << Unchangeable::Folder << stale;
+    QTest::newRow("link to nothing") << QStringLiteral("link to nothing") << Unchangeable::Nothing << stale;
 }
 
 void TestStartup::settingsLockThatNoProgramHolds()
 {
     QFETCH(QString, lock);
+    QFETCH(Unchangeable, unchangeable);
     QFETCH(QString, refusal);
     checkWriteBesideLock(
         [&](const QString &folder, const QString &lockPath) {
@@ -839,16 +849,9 @@ void TestStartup::settingsLockThatNoProgramHolds()
             if (lock == QLatin1String("link to nothing"))
                 return QFile::link(folder + QStringLiteral("/gone"), lockPath);
             QFile file(lockPath);
-            if (!file.open(QIODevice::WriteOnly) || file.write(staleLockContents()) != staleLockContents().size())
-                return false;
-            file.close();
-            if (lock.endsWith(QLatin1String("folder unchangeable")))
-                return setImmutable(folder, true);
-            if (lock.endsWith(QLatin1String("unchangeable")))
-                return setImmutable(lockPath, true);
-            return true;
+            return file.open(QIODevice::WriteOnly) && file.write(staleLockContents()) == staleLockContents().size();
         },
-        refusal);
+        unchangeable, refusal);
 }
 
 void TestStartup::settingsLockHeldByAnotherProgram()
@@ -899,7 +902,7 @@ void TestStartup::settingsLockLetGoInAFolderThatCannotBeChanged()
     OneWrite write;
     QVERIFY(write.ready());
     write.go();
-    QVERIFY(!write.endsWithin(1500));
+    QVERIFY2(!write.endsWithin(1500), qPrintable(write.said()));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not remove our own lock file")));
     held.unlock();
     QVERIFY2(write.endsWithin(3000), "still writing 3 s after the lock was let go");
