@@ -13,9 +13,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 TSharedResourcesModule *SharedResourcesModule = nullptr;
 
@@ -486,6 +493,32 @@ bool readValue(const QString &name)
 // How long a write waits for another program that holds the lock.
 constexpr int LockWaitMs = 10000;
 
+// Whether a lock left behind can be taken away: the lock removes one by
+// opening it for writing and then deleting it from its folder. One that its
+// holder removed meanwhile needs no removing; a link to nothing cannot be
+// opened.
+bool isRemovable(const QString &lockPath)
+{
+    const QFileInfo info(lockPath);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
+}
+
+// Whether a program holds the lock: a holder keeps an exclusive lock on its
+// open lock file (flock) for as long as it holds it. The place was found to
+// hold no pipe or device just before; one that cannot be opened is held by
+// no one.
+bool isHeld(const QString &lockPath)
+{
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
 void writeValue(const QString &name, const QString &text)
 {
     // The file is replaced whole, or left as it was when that fails.
@@ -503,9 +536,19 @@ void writeValue(const QString &name, const QString &text)
     QLockFile lock(path + QStringLiteral(".lock"));
     QElapsedTimer waited;
     waited.start();
-    while (!lock.tryLock(0)) {
+    for (;;) {
+        // Where the lock is taken already, taking it opens the lock file to
+        // read who holds it: a named pipe there would wait for a writer for
+        // ever, and a link to a device could be read without end.
+        platform::Files::refuseUnlessRegularFile(lock.fileName());
+        if (lock.tryLock(0))
+            break;
         if (lock.error() != QLockFile::LockFailedError)
             fail(QStringLiteral("its lock file \"%1\" cannot be made.").arg(shownPath(lock.fileName())));
+        // A lock that no program holds and that cannot be removed stays: no
+        // wait would end it.
+        if (!isRemovable(lock.fileName()) && !isHeld(lock.fileName()))
+            fail(QStringLiteral("its stale lock file \"%1\" cannot be removed.").arg(shownPath(lock.fileName())));
         if (waited.hasExpired(LockWaitMs))
             fail(QStringLiteral("another program holds its lock file \"%1\".").arg(shownPath(lock.fileName())));
         QThread::msleep(1);

@@ -9,22 +9,40 @@
 
 namespace platform::Files {
 
-void writeWhole(const QString &path, const QByteArray &bytes)
+namespace {
+
+[[noreturn]] void refuseWrite(const QFileInfo &info, const QString &reason)
 {
-    const QFileInfo info(path);
-    const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
-    const auto fail = [&](const QString &reason) {
-        throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2").arg(shown, reason).toStdString());
-    };
+    throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2")
+                                 .arg(QDir::toNativeSeparators(info.absoluteFilePath()), reason)
+                                 .toStdString());
+}
+
+void refuseUnlessRegularFile(const QFileInfo &info)
+{
     // QFileInfo follows links and only looks (it never opens the path, which
     // for a pipe could wait for ever), so a link to a pipe or a device counts
     // as what it points at.
     if (info.isDir())
-        fail(QStringLiteral("it is a folder."));
+        refuseWrite(info, QStringLiteral("it is a folder."));
+    if (info.exists() && !info.isFile())
+        refuseWrite(info, QStringLiteral("it is not a regular file."));
+}
+
+} // namespace
+
+void refuseUnlessRegularFile(const QString &path)
+{
+    refuseUnlessRegularFile(QFileInfo(path));
+}
+
+void writeWhole(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    const auto fail = [&](const QString &reason) { refuseWrite(info, reason); };
     // The new file is renamed over whatever the path names: a pipe or a
     // device node would be replaced by a regular file.
-    if (info.exists() && !info.isFile())
-        fail(QStringLiteral("it is not a regular file."));
+    refuseUnlessRegularFile(info);
     // Renaming would also replace a file the user made read-only. The
     // super-user may write any file, so a file that grants write permission
     // to no one counts as read-only too.

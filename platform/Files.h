@@ -14,4 +14,10 @@ namespace platform::Files {
 // std::runtime_error naming the file and the reason.
 void writeWhole(const QString &path, const QByteArray &bytes);
 
+// The refusal writeWhole makes before it writes: a folder, or anything else
+// that is not a regular file (a pipe, a device node, a link to one), at
+// `path` throws std::runtime_error naming the path and the reason. The path
+// is only looked at, never opened; a path with nothing at it passes.
+void refuseUnlessRegularFile(const QString &path);
+
 } // namespace platform::Files

@@ -40,7 +40,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include <sys/stat.h>
 #include <time.h>
 
 using testsupport::Fixture;
@@ -1539,16 +1541,31 @@ void TestPlans::copyPromptOnTheDesktop()
 void TestPlans::copyPromptCheckBoxRefusedOnTheDesktop_data()
 {
     QTest::addColumn<bool>("planCopy"); // else a test copy
-    QTest::newRow("plan copy") << true;
-    QTest::newRow("test copy") << false;
+    QTest::addColumn<bool>("lockIsAPipe"); // else the settings file cannot be changed
+    QTest::newRow("plan copy") << true << false;
+    QTest::newRow("test copy") << false << false;
+    QTest::newRow("plan copy, a named pipe in the place of the file's lock") << true << true;
+    QTest::newRow("test copy, a named pipe in the place of the file's lock") << false << true;
 }
 
 void TestPlans::copyPromptCheckBoxRefusedOnTheDesktop()
 {
     QFETCH(bool, planCopy);
+    QFETCH(bool, lockIsAPipe);
     const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane")).fileName();
-    if (!testsupport::setImmutable(file, true))
+    const QString lock = file + QStringLiteral(".lock");
+    // Should the write open the pipe and wait, the case fails instead of hanging.
+    std::optional<testsupport::PipeVisits> visits;
+    const auto removePipe = qScopeGuard([&] {
+        if (lockIsAPipe)
+            QFile::remove(lock);
+    });
+    if (lockIsAPipe) {
+        QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0644), 0);
+        visits.emplace(lock);
+    } else if (!testsupport::setImmutable(file, true)) {
         QSKIP("this file system cannot make a file read-only for the super-user");
+    }
     const QByteArray stored = testsupport::contentsOf(file);
     openStore();
     loadPlanThroughLink(0, 0);
@@ -1591,7 +1608,13 @@ void TestPlans::copyPromptCheckBoxRefusedOnTheDesktop()
                    : static_cast<QWidget *>(child<QToolButton>(w, "BitBtnCopyTest")));
 
     QVERIFY(promptShown);
-    QVERIFY2(error.contains(QDir::toNativeSeparators(file)), qPrintable(error));
+    if (lockIsAPipe) {
+        // Refused at once, naming the lock: the pipe was never opened.
+        QCOMPARE(error, QStringLiteral("Cannot write \"%1\": it is not a regular file.").arg(QDir::toNativeSeparators(lock)));
+        QCOMPARE(visits->visits(), 0);
+    } else {
+        QVERIFY2(error.contains(QDir::toNativeSeparators(file)), qPrintable(error));
+    }
     // The box shows what is stored: nothing was, so it is unticked again.
     QVERIFY(!tickedAfterClick);
     QVERIFY(!SharedResourcesModule->DontPromptPlanCopy());

@@ -17,18 +17,16 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSysInfo>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
 
-#include <atomic>
-#include <chrono>
+#include <functional>
 #include <memory>
-#include <thread>
 
-#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using testsupport::Fixture;
 using testsupport::ScriptedPlatform;
@@ -109,6 +107,76 @@ bool startSettingsWriter(QProcess &process, const QString &name, int writes)
     return process.readLine() == "ready\n";
 }
 
+// The settings writer in a process of its own, set to write
+// DontPromptTestCopy true once; ended when it outlives this object.
+class OneWrite
+{
+public:
+    OneWrite()
+    {
+        // A read that never ends (a link to a device that never runs dry)
+        // stops at this much memory instead of taking the machine's.
+        m_writer.setChildProcessModifier([] {
+            const rlimit memory{rlim_t(1) << 30, rlim_t(1) << 30};
+            ::setrlimit(RLIMIT_AS, &memory);
+        });
+        m_ready = startSettingsWriter(m_writer, QStringLiteral("DontPromptTestCopy"), 1);
+    }
+    ~OneWrite()
+    {
+        if (m_writer.state() != QProcess::NotRunning) {
+            m_writer.kill();
+            m_writer.waitForFinished();
+        }
+    }
+    OneWrite(const OneWrite &) = delete;
+    OneWrite &operator=(const OneWrite &) = delete;
+
+    bool ready() const { return m_ready; }
+    void go()
+    {
+        m_sinceGo.start();
+        m_writer.write("go\n");
+        m_writer.waitForBytesWritten();
+    }
+    // Whether the write ends within `ms` from now.
+    bool endsWithin(int ms) { return m_writer.waitForFinished(ms); }
+    qint64 msSinceGo() const { return m_sinceGo.elapsed(); }
+    int exitCode() const { return m_writer.exitStatus() == QProcess::NormalExit ? m_writer.exitCode() : -1; }
+    // What it said on its error output.
+    QString said() { return QString::fromLocal8Bit(m_writer.readAllStandardError()).trimmed(); }
+
+private:
+    QProcess m_writer;
+    bool m_ready = false;
+    QElapsedTimer m_sinceGo;
+};
+
+// What stands at a path, for comparing before and after: nothing, a file
+// with its bytes, a folder, a pipe, a device, or a link with its target.
+QString entryAt(const QString &path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("nothing");
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("link to ") + QFile::symLinkTarget(path);
+    if (S_ISDIR(status.st_mode))
+        return QStringLiteral("folder");
+    if (S_ISFIFO(status.st_mode))
+        return QStringLiteral("pipe");
+    if (S_ISREG(status.st_mode))
+        return QStringLiteral("file ") + QString::fromLatin1(testsupport::contentsOf(path).toHex());
+    return QStringLiteral("device");
+}
+
+// A lock left by a program that ended without taking it away: the number of
+// a process that cannot exist on this machine.
+QByteArray staleLockContents()
+{
+    return "1073741824\nkorvane\n" + QSysInfo::machineHostName().toUtf8() + '\n';
+}
+
 // A stored value as the settings store reads it: a number other than 0 is
 // true, and so is text holding one.
 bool readsTrue(const QVariant &value)
@@ -125,6 +193,12 @@ bool readsTrue(const QVariant &value)
 class TestStartup : public QObject
 {
     Q_OBJECT
+
+public:
+    // What is made unchangeable, even for the super-user, once the lock's
+    // place is taken.
+    enum class Unchangeable { Nothing, Lock, Folder };
+    Q_ENUM(Unchangeable)
 
 private slots:
     void initTestCase();
@@ -153,9 +227,22 @@ private slots:
     void settingsFileThatIsNotARegularFile();
     void settingsWrittenByTwoProcessesAtOnce();
     void settingWriteWaitsForTheLockOfQtSettings();
+    void settingsLockThatIsNotARegularFile_data();
+    void settingsLockThatIsNotARegularFile();
+    void settingsLockThatNoProgramHolds_data();
+    void settingsLockThatNoProgramHolds();
+    void settingsLockHeldByAnotherProgram();
+    void settingsLockLetGoInAFolderThatCannotBeChanged();
     void settingWriteMakesTheMissingFolder();
 
 private:
+    // Writes the setting from a process of its own, in a settings folder of
+    // the case's own where `makeLock` puts something in the lock's place, and
+    // checks that the write ends at once with `refusal` (%1 the settings
+    // file, %2 its lock), or is written when that is empty.
+    void checkWriteBesideLock(const std::function<bool(const QString &folder, const QString &lock)> &makeLock,
+                              Unchangeable unchangeable, const QString &refusal);
+
     // The grouping box's text as the platform gives it, before any start-up
     // of this run replaced it (the replacement holds for the whole process).
     QString m_platformGroupingText;
@@ -601,27 +688,10 @@ void TestStartup::settingsFileThatIsNotARegularFile()
     const QString path = userSettings()->fileName();
     const QByteArray pipe = QFile::encodeName(path);
     QCOMPARE(::mkfifo(pipe.constData(), 0644), 0);
-    // Should an open wait all the same, a writer that comes and goes every
-    // two seconds ends the wait, and the case fails instead of hanging.
-    std::atomic<bool> done = false;
-    std::atomic<int> waits = 0;
-    std::thread freeing([&] {
-        while (!done) {
-            for (int i = 0; i < 40 && !done; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            const int writer = done ? -1 : ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0) {
-                ++waits;
-                ::close(writer);
-            }
-        }
-    });
+    // Should an open wait all the same, the case fails instead of hanging.
+    const testsupport::PipeVisits visits(path);
     // The pipe goes before anything else looks: Qt's own settings open it.
-    const auto removePipe = qScopeGuard([&] {
-        done = true;
-        freeing.join();
-        QFile::remove(path);
-    });
+    const auto removePipe = qScopeGuard([&] { QFile::remove(path); });
 
     TSharedResourcesModule settings;
     QVERIFY(!settings.DontPromptTestCopy());
@@ -631,7 +701,7 @@ void TestStartup::settingsFileThatIsNotARegularFile()
     } catch (const std::runtime_error &e) {
         refusal = QString::fromUtf8(e.what());
     }
-    QCOMPARE(waits.load(), 0);
+    QCOMPARE(visits.visits(), 0);
     QCOMPARE(refusal, QStringLiteral("Cannot write \"%1\": it is not a regular file.").arg(path));
     struct stat status {};
     QCOMPARE(::lstat(pipe.constData(), &status), 0);
@@ -681,6 +751,165 @@ void TestStartup::settingWriteWaitsForTheLockOfQtSettings()
     QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0,
              writer.readAllStandardOutput() + writer.readAllStandardError());
     QVERIFY(TSharedResourcesModule().DontPromptTestCopy());
+}
+
+void TestStartup::checkWriteBesideLock(const std::function<bool(const QString &, const QString &)> &makeLock,
+                                       Unchangeable unchangeable, const QString &refusal)
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString folder = home.path();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    const QString path = userSettings()->fileName();
+    const QString lock = path + QStringLiteral(".lock");
+    const auto restore = qScopeGuard([&] {
+        setImmutable(folder, false);
+        setImmutable(lock, false);
+        testsupport::useOwnSettingsFolder();
+    });
+    QCOMPARE(QFileInfo(path).absolutePath(), folder);
+    const QByteArray before = "[Korvane]\nDontPromptTestCopy=0\n";
+    QVERIFY(writeSettingsFile(before));
+    QVERIFY(makeLock(folder, lock));
+    if (unchangeable != Unchangeable::Nothing && !setImmutable(unchangeable == Unchangeable::Lock ? lock : folder, true))
+        QSKIP("this file system cannot make a file or folder unchangeable for the super-user");
+    const QString lockBefore = entryAt(lock);
+
+    // At once: a program that holds the lock is waited for up to 10 s.
+    OneWrite write;
+    QVERIFY(write.ready());
+    write.go();
+    QVERIFY2(write.endsWithin(3000), qPrintable(QStringLiteral("still writing after %1 ms").arg(write.msSinceGo())));
+    if (refusal.isEmpty()) {
+        QVERIFY2(write.exitCode() == 0, qPrintable(write.said()));
+        QCOMPARE(entryAt(lock), QStringLiteral("nothing"));
+        QVERIFY(TSharedResourcesModule().DontPromptTestCopy());
+        return;
+    }
+    QCOMPARE(write.exitCode(), 2);
+    QCOMPARE(write.said(), QString(refusal).replace(QLatin1String("%1"), path).replace(QLatin1String("%2"), lock));
+    // Nothing was changed: neither what stands in the lock's place nor the value.
+    QCOMPARE(entryAt(lock), lockBefore);
+    QCOMPARE(testsupport::contentsOf(path), before);
+    QVERIFY(!TSharedResourcesModule().DontPromptTestCopy());
+}
+
+void TestStartup::settingsLockThatIsNotARegularFile_data()
+{
+    // What stands in the lock's place: a named pipe (opening it waits for a
+    // writer for ever), or a link to one, or to a device.
+    QTest::addColumn<QString>("target"); // a link's, or empty for the pipe itself
+    QTest::newRow("named pipe") << QString();
+    QTest::newRow("link to a named pipe") << QStringLiteral("pipe");
+    QTest::newRow("link to a device that never runs dry") << QStringLiteral("/dev/zero");
+    QTest::newRow("link to a device that holds nothing") << QStringLiteral("/dev/null");
+}
+
+void TestStartup::settingsLockThatIsNotARegularFile()
+{
+    QFETCH(QString, target);
+    checkWriteBesideLock(
+        [&](const QString &folder, const QString &lock) {
+            if (target.isEmpty())
+                return ::mkfifo(QFile::encodeName(lock).constData(), 0644) == 0;
+            if (target == QLatin1String("pipe")
+                && ::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0644) != 0)
+                return false;
+            return QFile::link(target, lock);
+        },
+        Unchangeable::Nothing, QStringLiteral("Cannot write \"%2\": it is not a regular file."));
+}
+
+void TestStartup::settingsLockThatNoProgramHolds_data()
+{
+    // How the lock's place is taken; the refusal, empty where the write goes
+    // through.
+    QTest::addColumn<QString>("lock");
+    QTest::addColumn<Unchangeable>("unchangeable");
+    QTest::addColumn<QString>("refusal");
+    const QString stale = QStringLiteral("Cannot write \"%1\": its stale lock file \"%2\" cannot be removed.");
+    QTest::newRow("stale lock") << QStringLiteral("stale") << Unchangeable::Nothing << QString();
+    QTest::newRow("folder") << QStringLiteral("folder") << Unchangeable::Nothing
+                            << QStringLiteral("Cannot write \"%2\": it is a folder.");
+    QTest::newRow("stale lock that cannot be changed") << QStringLiteral("stale") << Unchangeable::Lock << stale;
+    QTest::newRow("stale lock in a folder that cannot be changed")
+        << QStringLiteral("stale") << Unchangeable::Folder << stale;
+    QTest::newRow("link to nothing") << QStringLiteral("link to nothing") << Unchangeable::Nothing << stale;
+}
+
+void TestStartup::settingsLockThatNoProgramHolds()
+{
+    QFETCH(QString, lock);
+    QFETCH(Unchangeable, unchangeable);
+    QFETCH(QString, refusal);
+    checkWriteBesideLock(
+        [&](const QString &folder, const QString &lockPath) {
+            if (lock == QLatin1String("folder"))
+                return QDir().mkdir(lockPath);
+            if (lock == QLatin1String("link to nothing"))
+                return QFile::link(folder + QStringLiteral("/gone"), lockPath);
+            QFile file(lockPath);
+            return file.open(QIODevice::WriteOnly) && file.write(staleLockContents()) == staleLockContents().size();
+        },
+        unchangeable, refusal);
+}
+
+void TestStartup::settingsLockHeldByAnotherProgram()
+{
+    // Another program holds the lock all the while, and longer than the
+    // write waits for it.
+    const QString path = userSettings()->fileName();
+    QLockFile held(path + QStringLiteral(".lock"));
+    QVERIFY(held.lock());
+    const QByteArray lockContents = testsupport::contentsOf(held.fileName());
+
+    OneWrite write;
+    QVERIFY(write.ready());
+    write.go();
+    QVERIFY2(write.endsWithin(15000), "still writing after 15 s");
+    // It waited its 10 s, and then no longer.
+    const qint64 waited = write.msSinceGo();
+    QVERIFY2(waited >= 10000 && waited < 12000, qPrintable(QStringLiteral("ended after %1 ms").arg(waited)));
+    QCOMPARE(write.exitCode(), 2);
+    QCOMPARE(write.said(), QStringLiteral("Cannot write \"%1\": another program holds its lock file \"%2\".")
+                             .arg(path, held.fileName()));
+    // The lock is still the other program's, and nothing was written.
+    QVERIFY(held.isLocked());
+    QCOMPARE(testsupport::contentsOf(held.fileName()), lockContents);
+    QVERIFY(!QFileInfo::exists(path));
+    held.unlock();
+    QVERIFY(!TSharedResourcesModule().DontPromptTestCopy());
+}
+
+void TestStartup::settingsLockLetGoInAFolderThatCannotBeChanged()
+{
+    // Another program holds the lock when its folder stops taking changes:
+    // while it holds the lock the write waits for it; once it lets go, the
+    // lock file it could not remove stays, and the write says so.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+    const auto restore = qScopeGuard([&] {
+        setImmutable(home.path(), false);
+        testsupport::useOwnSettingsFolder();
+    });
+    const QString path = userSettings()->fileName();
+    QLockFile held(path + QStringLiteral(".lock"));
+    QVERIFY(held.lock());
+    if (!setImmutable(home.path(), true))
+        QSKIP("this file system cannot make a folder unchangeable for the super-user");
+
+    OneWrite write;
+    QVERIFY(write.ready());
+    write.go();
+    QVERIFY2(!write.endsWithin(1500), qPrintable(write.said()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not remove our own lock file")));
+    held.unlock();
+    QVERIFY2(write.endsWithin(3000), "still writing 3 s after the lock was let go");
+    QCOMPARE(write.exitCode(), 2);
+    QCOMPARE(write.said(), QStringLiteral("Cannot write \"%1\": its stale lock file \"%2\" cannot be removed.")
+                               .arg(path, held.fileName()));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestStartup::settingWriteMakesTheMissingFolder()
