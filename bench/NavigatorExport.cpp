@@ -1,11 +1,14 @@
 // The comparison export of two plans with 300 technique links each, on a copy
-// of the real knowledge base, next to the bare SQLite cost of its three
-// queries (prepared once, then bind / step / column_text each time).
+// of the real knowledge base, next to the bare SQLite cost of its statements
+// (prepared once, then bind / step / column_text each time): in one
+// transaction, the check that both plans are still stored and the three
+// queries.
 
 #include "navigator/NavigatorLayer.h"
 #include "platform/Files.h"
 #include "store/Connection.h"
 #include "store/Query.h"
+#include "store/Transaction.h"
 #include "store/Values.h"
 #include "store/statements/NavigatorExportUnit.h"
 
@@ -116,37 +119,70 @@ BenchDatabase *database(benchmark::State &state)
     return db.get();
 }
 
+// The statements of the export, on the bench database's connection.
+struct ExportQueries
+{
+    explicit ExportQueries(store::Connection &connection)
+        : connection(connection),
+          plan(QString::fromUtf8(SQL::FDQueryGetPlan), &connection),
+          overlap(QString::fromUtf8(SQL::FDQueryGetPlansOverlappingTechniques), &connection),
+          techniques(QString::fromUtf8(SQL::FDQueryGetPlanTechniques), &connection)
+    {
+    }
+    store::Connection &connection;
+    store::Query plan;
+    store::Query overlap;
+    store::Query techniques;
+};
+
 // The export as the dialog runs it, up to the bytes of the file.
-size_t comparisonExport(store::Query &overlapQuery, store::Query &techniquesQuery)
+size_t comparisonExport(ExportQueries &q)
 {
     navigator::ComparisonLayer layer;
-    layer.overlap = navigator::readOverlapKeys(overlapQuery, PlanA, PlanB);
-    layer.firstRows = navigator::readPlanTechniques(techniquesQuery, PlanA);
+    {
+        store::Transaction reading(q.connection);
+        if (!store::hasRow(q.plan, PlanA) || !store::hasRow(q.plan, PlanB))
+            throw std::runtime_error("a bench plan is gone");
+        layer.overlap = navigator::readOverlapKeys(q.overlap, PlanA, PlanB);
+        layer.firstRows = navigator::readPlanTechniques(q.techniques, PlanA);
+        layer.secondRows = navigator::readPlanTechniques(q.techniques, PlanB);
+    }
     layer.firstColor = store::ColorToHex(0x00FFFF);
     layer.secondColor = store::ColorToHex(0x0000FF);
     layer.overlapColor = store::ColorToHex(0x008CFF);
     layer.firstName = PlanA;
     layer.secondName = PlanB;
-    layer.secondRows = navigator::readPlanTechniques(techniquesQuery, PlanB);
     return size_t(navigator::comparisonLayerFile(layer).size());
 }
 
-// The three queries on bare SQLite.
+// The same statements on bare SQLite.
 struct BareStatements
 {
     sqlite3 *db;
+    sqlite3_stmt *begin = nullptr;
+    sqlite3_stmt *rollback = nullptr;
+    sqlite3_stmt *plan = nullptr;
     sqlite3_stmt *overlap = nullptr;
     sqlite3_stmt *techniques = nullptr;
 
     explicit BareStatements(sqlite3 *handle) : db(handle)
     {
+        sqlite3_prepare_v2(db, "BEGIN IMMEDIATE;", -1, &begin, nullptr);
+        sqlite3_prepare_v2(db, "ROLLBACK;", -1, &rollback, nullptr);
+        sqlite3_prepare_v2(db, SQL::FDQueryGetPlan, -1, &plan, nullptr);
         sqlite3_prepare_v2(db, SQL::FDQueryGetPlansOverlappingTechniques, -1, &overlap, nullptr);
         sqlite3_prepare_v2(db, SQL::FDQueryGetPlanTechniques, -1, &techniques, nullptr);
     }
     ~BareStatements()
     {
-        sqlite3_finalize(overlap);
-        sqlite3_finalize(techniques);
+        for (sqlite3_stmt *stmt : {begin, rollback, plan, overlap, techniques})
+            sqlite3_finalize(stmt);
+    }
+
+    static void once(sqlite3_stmt *stmt)
+    {
+        sqlite3_step(stmt);
+        sqlite3_reset(stmt);
     }
 
     static size_t drain(sqlite3_stmt *stmt)
@@ -166,6 +202,11 @@ struct BareStatements
     size_t run()
     {
         const QByteArray a = PlanA.toUtf8(), b = PlanB.toUtf8();
+        once(begin);
+        for (const QByteArray *id : {&a, &b}) {
+            sqlite3_bind_text(plan, 1, id->constData(), int(id->size()), SQLITE_STATIC);
+            once(plan);
+        }
         sqlite3_bind_text(overlap, 1, a.constData(), int(a.size()), SQLITE_STATIC);
         sqlite3_bind_text(overlap, 2, b.constData(), int(b.size()), SQLITE_STATIC);
         size_t bytes = drain(overlap);
@@ -173,6 +214,7 @@ struct BareStatements
             sqlite3_bind_text(techniques, 1, id->constData(), int(id->size()), SQLITE_STATIC);
             bytes += drain(techniques);
         }
+        once(rollback);
         return bytes;
     }
 };
@@ -191,26 +233,25 @@ void BM_NavigatorComparisonExport(benchmark::State &state)
     BenchDatabase *db = database(state);
     if (!db)
         return;
-    store::Query overlapQuery(QString::fromUtf8(SQL::FDQueryGetPlansOverlappingTechniques), &db->connection);
-    store::Query techniquesQuery(QString::fromUtf8(SQL::FDQueryGetPlanTechniques), &db->connection);
+    ExportQueries queries(db->connection);
     BareStatements bare(db->connection.handle());
     bare.run(); // warm both sides
-    comparisonExport(overlapQuery, techniquesQuery);
+    comparisonExport(queries);
 
     for (auto _ : state)
-        benchmark::DoNotOptimize(comparisonExport(overlapQuery, techniquesQuery));
+        benchmark::DoNotOptimize(comparisonExport(queries));
 
     // Both sides timed again, alternately, for the ratio.
     constexpr int Runs = 50;
     double ours = 0, sqlite = 0;
     for (int round = 0; round < 4; ++round) {
-        ours += microsecondsPerRun([&] { return comparisonExport(overlapQuery, techniquesQuery); }, Runs);
+        ours += microsecondsPerRun([&] { return comparisonExport(queries); }, Runs);
         sqlite += microsecondsPerRun([&] { return bare.run(); }, Runs);
     }
     state.counters["ours_us"] = ours / 4;
     state.counters["sqlite_us"] = sqlite / 4;
     state.counters["ratio"] = ours / sqlite;
-    state.counters["file_bytes"] = double(comparisonExport(overlapQuery, techniquesQuery));
+    state.counters["file_bytes"] = double(comparisonExport(queries));
     std::fprintf(stderr, "NavigatorExport: comparison export %.1f us, bare sqlite3 %.1f us, ratio %.2f\n", ours / 4,
                  sqlite / 4, ours / sqlite);
 }
