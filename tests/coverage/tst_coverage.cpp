@@ -120,6 +120,18 @@ public:
         plan("emulation-plan--one", "Plan One");
     }
 
+    // standard(), Plan One with a completed test of T1003, and "Plan Two"
+    // with a completed test of a technique the group does not use.
+    void standardWithTwoPlans()
+    {
+        standard();
+        plan("emulation-plan--two", "Plan Two");
+        test("emulation-plan--two", "testing-guideline--other", "true");
+        link("testing-guideline--other", "attack-pattern--9", "T1999");
+        test("emulation-plan--one", "testing-guideline--1", "true");
+        link("testing-guideline--1", "attack-pattern--1", "T1003");
+    }
+
 private:
     void run(const char *sql, const QStringList &values)
     {
@@ -877,12 +889,7 @@ void TestCoverage::addTestForMissing()
 
     Fixture fixture(Fixture::Place::BesideProgram);
     Rows rows(fixture);
-    rows.standard();
-    rows.plan("emulation-plan--two", "Plan Two");
-    rows.test("emulation-plan--two", "testing-guideline--other", "true");
-    rows.link("testing-guideline--other", "attack-pattern--9", "T1999");
-    rows.test("emulation-plan--one", "testing-guideline--1", "true");
-    rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
+    rows.standardWithTwoPlans();
 
     testsupport::ScriptedPlatform platform;
     Program program;
@@ -1136,12 +1143,7 @@ void TestCoverage::addWhileThePlannerPlanIsGone()
 
     Fixture fixture(Fixture::Place::BesideProgram);
     Rows rows(fixture);
-    rows.standard();
-    rows.plan("emulation-plan--two", "Plan Two");
-    rows.test("emulation-plan--two", "testing-guideline--other", "true");
-    rows.link("testing-guideline--other", "attack-pattern--9", "T1999");
-    rows.test("emulation-plan--one", "testing-guideline--1", "true");
-    rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
+    rows.standardWithTwoPlans();
 
     testsupport::ScriptedPlatform platform;
     Program program;
