@@ -243,8 +243,15 @@ void TMainForm::cxGridSpreadsheetDBTableViewTestsNameStylesGetContentStyle(
 
 void TMainForm::BitBtnRefreshSpreadsheetClick()
 {
-    if (FPlanLoaded)
-        RefreshSpreadsheet(FEmulationPlanID);
+    if (!FPlanLoaded)
+        return;
+    // Not an empty grid beside the diagram of a plan that another window or
+    // process deleted: the plan is named as gone and no longer shown.
+    if (!PlanRowExists(FEmulationPlanID)) {
+        ReportGonePlan(FEmulationPlanName);
+        return;
+    }
+    RefreshSpreadsheet(FEmulationPlanID);
 }
 
 void TMainForm::cxCheckComboBoxViewOptionsPropertiesChange()

@@ -662,6 +662,7 @@ private slots:
             {"Copy test", "BitBtnCopyTest", notCopied},
             {"Copy test, then Cancel in the copy's editor", "BitBtnCopyTest while open", gone},
             {"Navigator export", "BitBtnExportNavigator", notExported},
+            {"Refresh of the tests grid", "BitBtnRefreshSpreadsheet", gone},
             {"Copy Plan", "RzLabelCopyPlan", notCopied},
         };
         for (const auto &c : commands) {
