@@ -716,8 +716,8 @@ std::optional<RepeatedKey> scanJson(std::string_view text, const std::string &pa
                 if (key.find('\\') != std::string_view::npos) {
                     // "n\u0061me" is the key "name": read as the parser reads it.
                     try {
-                        const json unescaped = json::parse(text.substr(start, i - start + 1));
-                        key = unescapedKeys.emplace_back(unescaped.get<std::string>());
+                        const std::string written(text.substr(start, i - start + 1));
+                        key = unescapedKeys.emplace_back(json::parse(written).get<std::string>());
                     } catch (const json::exception &) {
                         // Not a JSON string: the parser refuses the text.
                     }
