@@ -714,7 +714,8 @@ std::optional<RepeatedKey> scanJson(std::string_view text, const std::string &pa
             if (keyNext && !repeated) {
                 std::string_view key = text.substr(start + 1, i - start - 1);
                 if (key.find('\\') != std::string_view::npos) {
-                    // "n\u0061me" is the key "name": read as the parser reads it.
+                    // "n\u0061me" is the key "name": read as the parser reads it,
+                    // from a string like the bundle's, so that one parser serves.
                     try {
                         const std::string written(text.substr(start, i - start + 1));
                         key = unescapedKeys.emplace_back(json::parse(written).get<std::string>());
