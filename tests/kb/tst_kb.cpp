@@ -82,14 +82,29 @@ enum class Fault {
     BundleMissing,
     BundleNestedDeep,
     BundleNestedPastTheLimit,
+    BundleKeyTwiceAtTheTop,
+    BundleKeyTwiceInAnObject,
+    BundleKeyTwiceInANestedObject,
+    BundleKeyTwiceOnceEscaped,
     YamlDoesNotParse,
     YamlWithoutTechnique,
     YamlTestsNotAList,
     TechniqueTwice,
     AtomicsMissing,
     AtomicsWithoutTechniqueFiles,
+    TechniqueFileIsAFifo,
+    TechniqueFileIsAFolder,
+    TechniqueFileIsABrokenLink,
     OutputFolderMissing,
 };
+
+// `content` with `from` replaced by `to`; `from` must be there.
+QByteArray edited(QByteArray content, const char *from, const char *to)
+{
+    if (!content.contains(from))
+        qFatal("the handmade input holds no %s", from);
+    return content.replace(from, to);
+}
 
 // Breaks the handmade inputs in `dir`; returns the path the message must name.
 QString breakInput(const QString &dir, Fault fault, QString &output)
@@ -123,6 +138,22 @@ QString breakInput(const QString &dir, Fault fault, QString &output)
                                                                           + QByteArray(98, '[') + QByteArray(98, ']')
                                                                           + ","));
         return bundle;
+    case Fault::BundleKeyTwiceAtTheTop:
+        // The second list, empty, would stand for the first.
+        writeFile(bundle, edited(HandmadeBundle, "\n  ]\n}", "\n  ],\n  \"objects\": []\n}"));
+        return bundle;
+    case Fault::BundleKeyTwiceInAnObject:
+        writeFile(bundle, edited(HandmadeBundle, R"("name": "Phishing Lure",)",
+                                 R"("name": "Phishing Lure", "x_note": "9.9", "name": "Lure",)"));
+        return bundle;
+    case Fault::BundleKeyTwiceInANestedObject:
+        writeFile(bundle, edited(HandmadeBundle, R"("phase_name": "initial-access"})",
+                                 R"("phase_name": "initial-access", "phase_name": "impact"})"));
+        return bundle;
+    case Fault::BundleKeyTwiceOnceEscaped:
+        writeFile(bundle, edited(HandmadeBundle, R"("name": "Phishing Lure",)",
+                                 R"("name": "Phishing Lure", "n\u0061me": "Lure",)"));
+        return bundle;
     case Fault::YamlDoesNotParse:
         writeFile(atomics + "/T1001.001/T1001.001.yaml",
                   "attack_technique: T1001.001\natomic_tests:\n- name: [not closed\n  description: x\n");
@@ -144,6 +175,19 @@ QString breakInput(const QString &dir, Fault fault, QString &output)
         QDir(atomics).removeRecursively();
         writeFile(atomics + "/Indexes/index.yaml", "{}\n");
         return atomics;
+    case Fault::TechniqueFileIsAFifo:
+    case Fault::TechniqueFileIsAFolder:
+    case Fault::TechniqueFileIsABrokenLink: {
+        const QString file = atomics + "/T1001.001/T1001.001.yaml";
+        QFile::remove(file);
+        const QByteArray path = QFile::encodeName(file);
+        const bool made = fault == Fault::TechniqueFileIsAFifo     ? ::mkfifo(path.constData(), 0644) == 0
+                          : fault == Fault::TechniqueFileIsAFolder ? QDir().mkdir(file)
+                                                                   : QFile::link("T1001.001-gone.yaml", file);
+        if (!made)
+            throw std::runtime_error("cannot make " + file.toStdString());
+        return file;
+    }
     case Fault::OutputFolderMissing:
         output = dir + "/no-such-folder/korvane_kb.sqlite";
         return output;
@@ -174,6 +218,26 @@ QStringList entriesIn(const QString &dir)
         entries << name + ": " + kind;
     }
     return entries;
+}
+
+// Makes `path`, which does not exist, into what `kind` says (the FIFO that a
+// link leads to is "pipe" beside it); false when this user cannot.
+bool makeNotAFile(NotAFile kind, const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    switch (kind) {
+    case NotAFile::Fifo:
+        return ::mkfifo(name.constData(), 0644) == 0;
+    case NotAFile::LinkToFifo:
+        return ::mkfifo(QFile::encodeName(QFileInfo(path).absolutePath() + "/pipe").constData(), 0644) == 0
+               && QFile::link("pipe", path);
+    case NotAFile::DeviceNode:
+        // A node of the device that /dev/null is.
+        return ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    case NotAFile::Folder:
+        return QDir().mkdir(path);
+    }
+    return false;
 }
 
 bool underCi()
@@ -331,10 +395,14 @@ private slots:
     void badInput_data();
     void badInput();
     void bracketsInTextAreNotNesting();
+    void inputsLikeRefusedOnesAreRead_data();
+    void inputsLikeRefusedOnesAreRead();
     void badAtomicFile_data();
     void badAtomicFile();
     void outputNotARegularFile_data();
     void outputNotARegularFile();
+    void outputTurnedIntoNotAFileWhileBuilt_data();
+    void outputTurnedIntoNotAFileWhileBuilt();
     void interruptRemovesTemporaryFile_data();
     void interruptRemovesTemporaryFile();
     void fullDiskNamesTheOutput_data();
@@ -582,6 +650,17 @@ void TestKnowledgeBase::badInput_data()
     row("two files for one technique", Fault::TechniqueTwice);
     row("atomics folder missing", Fault::AtomicsMissing);
     row("atomics folder without technique files", Fault::AtomicsWithoutTechniqueFiles);
+    row("bundle key twice at the top", Fault::BundleKeyTwiceAtTheTop,
+        {"the key \"objects\" occurs twice", "line 73"});
+    row("bundle key twice in an object", Fault::BundleKeyTwiceInAnObject,
+        {"the key \"name\" occurs twice", "line 11"});
+    row("bundle key twice in a nested object", Fault::BundleKeyTwiceInANestedObject,
+        {"the key \"phase_name\" occurs twice", "line 22"});
+    row("bundle key twice, once escaped", Fault::BundleKeyTwiceOnceEscaped,
+        {"the key \"name\" occurs twice", "line 11"});
+    row("technique file is a named pipe", Fault::TechniqueFileIsAFifo, {"not a regular file", "named pipe"});
+    row("technique file is a folder", Fault::TechniqueFileIsAFolder, {"not a regular file", "folder"});
+    row("technique file is a broken link", Fault::TechniqueFileIsABrokenLink, {"not a regular file", "broken link"});
     row("output folder missing", Fault::OutputFolderMissing);
 }
 
@@ -619,6 +698,52 @@ void TestKnowledgeBase::bracketsInTextAreNotNesting()
         QFAIL(e.what());
     }
     QCOMPARE(ReadOnlyDatabase(output).scalar("SELECT COUNT(*) FROM sdos_object"), QString("7"));
+}
+
+void TestKnowledgeBase::inputsLikeRefusedOnesAreRead_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    // A key again in an object inside the object that holds it, and after it.
+    QTest::newRow("bundle key in a nested object too")
+        << "bundle.json"
+        << edited(HandmadeBundle, R"("name": "Phishing Lure",)",
+                  R"("x_note": {"name": "inner", "x_note": [{"x_note": 1}, {"x_note": 2}]}, )"
+                  R"("name": "Phishing Lure",)");
+    // "<<" as a text, quoted or tagged as one, is a key like any other.
+    const auto key = [](const char *name, const char *written) {
+        QTest::newRow(name) << "atomics/T1001/T1001.yaml"
+                            << edited(LureAtomics, "    command: echo lure\n",
+                                      QByteArray("    command: echo lure\n    ") + written + ": z\n");
+    };
+    key("\"<<\" in double quotes", "\"<<\"");
+    key("\"<<\" in single quotes", "'<<'");
+    key("\"<<\" tagged as a text", "!!str <<");
+    key("\"<<\" with the non-specific tag", "! <<");
+}
+
+// Inputs that look like refused ones but hold nothing the builder would
+// lose are built.
+void TestKnowledgeBase::inputsLikeRefusedOnesAreRead()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeHandmadeInputs(dir.path());
+    writeFile(dir.filePath(file), content);
+    const QString output = dir.filePath("korvane_kb.sqlite");
+    try {
+        kb::build(optionsIn(dir.path(), output));
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    const ReadOnlyDatabase db(output);
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM sdos_object"), QString("7"));
+    QCOMPARE(db.scalar("SELECT name FROM sdos_object WHERE id IS 'attack-pattern--lure'"), QString("Phishing Lure"));
+    QCOMPARE(db.scalar("SELECT group_concat(executor_command, '|') FROM (SELECT executor_command FROM "
+                       "atomic_attack_test ORDER BY id)"),
+             QString("Send-Lure -To #{recipient} -Count #{count}\n|echo lure"));
 }
 
 // The builder program refuses the inputs in `dir`: exit code 1 and a message
@@ -673,11 +798,6 @@ void TestKnowledgeBase::badAtomicFile_data()
     QTest::addColumn<QStringList>("values");
 
     const QByteArray lure = LureAtomics;
-    const auto edited = [](QByteArray content, const char *from, const char *to) {
-        if (!content.contains(from))
-            qFatal("the handmade file holds no %s", from);
-        return content.replace(from, to);
-    };
     const auto changed = [&](const char *from, const char *to) { return edited(lure, from, to); };
     const auto number = [&](const char *name, const char *written, const char *shown) {
         QTest::newRow(name) << changed("attack_technique: T1001\n", written) << QStringList{shown};
@@ -730,6 +850,19 @@ void TestKnowledgeBase::badAtomicFile_data()
         << QStringList{"\"<<\"", "line 37"};
     QTest::newRow("merge key of a map") << changed("    command: echo lure\n", "    <<: {command: echo lure}\n")
                                         << QStringList{"\"<<\"", "line 37"};
+    // A merge key is one by its tag too, however the tag is written.
+    const auto taggedMerge = [&](const char *name, const char *key) {
+        QTest::newRow(name) << changed("    command: echo lure\n", QByteArray("    ") + key + ": {command: z}\n")
+                            << QStringList{"merge key", "\"<<\"", "line 37"};
+    };
+    taggedMerge("merge key tagged", "!!merge <<");
+    taggedMerge("merge key tagged in full", "!<tag:yaml.org,2002:merge> <<");
+    taggedMerge("merge key tagged with an escaped letter", "!!m%65rge <<");
+    taggedMerge("merge key tagged, quoted", "!!merge \"<<\"");
+    QTest::newRow("merge key tagged through a tag directive")
+        << "%TAG !yaml! tag:yaml.org,2002:\n---\n"
+               + changed("    command: echo lure\n", "    !yaml!merge <<: {command: z}\n")
+        << QStringList{"merge key", "\"<<\"", "line 39"};
     QTest::newRow("alias")
         << edited(changed("  description: |\n", "  description: &lure |\n"), "  description: Second test.\n",
                   "  description: *lure\n")
@@ -762,6 +895,23 @@ void TestKnowledgeBase::badAtomicFile_data()
                                               << QStringList{"#1", "Send a lure", "\"recipient\""};
     QTest::newRow("input argument as a list") << changed(recipient, "    recipient: [user@example.com]\n")
                                               << QStringList{"#1", "Send a lure", "\"recipient\""};
+    // ... in a later test too, after one without any.
+    QByteArray firstWithout = lure;
+    const qsizetype arguments = firstWithout.indexOf("  input_arguments:\n");
+    firstWithout.remove(arguments, firstWithout.indexOf("  executor:\n    name: powershell\n") - arguments);
+    const auto secondTest = [&](const char *name, const char *written, const char *shown) {
+        QTest::newRow(name) << edited(firstWithout, "  description: Second test.\n",
+                                      QByteArray("  description: Second test.\n") + written)
+                            << QStringList{"#2", "Lure without a guid", shown};
+    };
+    secondTest("input arguments as a list after a test without any", "  input_arguments:\n  - target\n",
+               "\"input_arguments\"");
+    secondTest("input arguments as a text after a test without any", "  input_arguments: target\n",
+               "\"input_arguments\"");
+    secondTest("input argument as a text after a test without any", "  input_arguments:\n    target: host\n",
+               "\"target\"");
+    secondTest("input argument as a list after a test without any", "  input_arguments:\n    target: [host]\n",
+               "\"target\"");
 
     // Text that is not UTF-8, with the line it is on.
     QTest::newRow("Latin-1 letter") << changed("    Sends a lure.\n", "    Sends a lure to Jos\xe9.\n")
@@ -788,39 +938,32 @@ void TestKnowledgeBase::badAtomicFile()
 void TestKnowledgeBase::outputNotARegularFile_data()
 {
     QTest::addColumn<NotAFile>("kind");
-    QTest::newRow("FIFO") << NotAFile::Fifo;
-    QTest::newRow("link to a FIFO") << NotAFile::LinkToFifo;
-    QTest::newRow("device node") << NotAFile::DeviceNode;
-    QTest::newRow("folder") << NotAFile::Folder;
+    QTest::addColumn<bool>("brokenBundle");
+    const auto rows = [](const char *name, NotAFile kind) {
+        QTest::newRow(name) << kind << false;
+        QTest::addRow("%s, bundle broken too", name) << kind << true;
+    };
+    rows("FIFO", NotAFile::Fifo);
+    rows("link to a FIFO", NotAFile::LinkToFifo);
+    rows("device node", NotAFile::DeviceNode);
+    rows("folder", NotAFile::Folder);
 }
 
 // An output that is not a regular file, once links are followed, is refused
-// before anything is built: it stays what it was and nothing is left beside it.
+// before anything is read: the message names it even when an input is broken
+// too; it stays what it was and nothing is left beside it.
 void TestKnowledgeBase::outputNotARegularFile()
 {
     QFETCH(NotAFile, kind);
+    QFETCH(bool, brokenBundle);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     writeHandmadeInputs(dir.path());
-    const QString output = outputIn(dir.path());
-    const QByteArray path = QFile::encodeName(output);
-    const QString fifo = dir.filePath("out/pipe");
-    switch (kind) {
-    case NotAFile::Fifo:
-        QCOMPARE(::mkfifo(path.constData(), 0644), 0);
-        break;
-    case NotAFile::LinkToFifo:
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
-        QVERIFY(QFile::link("pipe", output));
-        break;
-    case NotAFile::DeviceNode:
-        // A node of the device that /dev/null is.
-        if (::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
-            QSKIP("this user cannot make device nodes");
-        break;
-    case NotAFile::Folder:
-        QVERIFY(QDir().mkdir(output));
-        break;
+    QString output = outputIn(dir.path());
+    const QString bundle = brokenBundle ? breakInput(dir.path(), Fault::BundleNotJson, output) : QString();
+    if (!makeNotAFile(kind, output)) {
+        QVERIFY2(kind == NotAFile::DeviceNode, qPrintable("cannot make " + output));
+        QSKIP("this user cannot make device nodes");
     }
     const QStringList before = entriesIn(dir.filePath("out"));
 
@@ -828,7 +971,56 @@ void TestKnowledgeBase::outputNotARegularFile()
     QVERIFY(run.finished);
     QVERIFY2(!run.signalled && run.exitCode == 1, qPrintable(run.ending()));
     QVERIFY2(run.errors.contains("Cannot write \"" + output + "\": it is not a regular file."), qPrintable(run.errors));
+    if (brokenBundle)
+        QVERIFY2(!run.errors.contains(bundle), qPrintable(run.errors));
     QCOMPARE(entriesIn(dir.filePath("out")), before);
+}
+
+void TestKnowledgeBase::outputTurnedIntoNotAFileWhileBuilt_data()
+{
+    QTest::addColumn<NotAFile>("kind");
+    QTest::newRow("FIFO") << NotAFile::Fifo;
+    QTest::newRow("link to a FIFO") << NotAFile::LinkToFifo;
+    QTest::newRow("device node") << NotAFile::DeviceNode;
+    QTest::newRow("folder") << NotAFile::Folder;
+}
+
+// The output path is checked again just before the finished file takes its
+// place: what it has turned into meanwhile is refused and left as it is, and
+// the finished file is gone.
+void TestKnowledgeBase::outputTurnedIntoNotAFileWhileBuilt()
+{
+    QFETCH(NotAFile, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeHandmadeInputs(dir.path());
+    const QString output = outputIn(dir.path());
+    writeFile(output, EarlierOutput);
+
+    kb::BuildOptions options = optionsIn(dir.path(), output);
+    bool made = false;
+    QStringList turnedInto;
+    options.beforeReplacingOutput = [&] {
+        QFile::remove(output);
+        made = makeNotAFile(kind, output);
+        // What the folder holds then, but the finished file.
+        for (const QString &entry : entriesIn(dir.filePath("out")))
+            if (!entry.startsWith("korvane_kb.sqlite.part-"))
+                turnedInto << entry;
+    };
+    QString errors;
+    try {
+        kb::build(options);
+    } catch (const std::exception &e) {
+        errors = QString::fromLocal8Bit(e.what());
+    }
+    if (!made) {
+        QVERIFY2(kind == NotAFile::DeviceNode, qPrintable("cannot make " + output));
+        QSKIP("this user cannot make device nodes");
+    }
+    QVERIFY2(!turnedInto.isEmpty(), "the build ended without being about to replace its output");
+    QCOMPARE(errors, "Cannot write \"" + output + "\": it is not a regular file.");
+    QCOMPARE(entriesIn(dir.filePath("out")), turnedInto);
 }
 
 void TestKnowledgeBase::interruptRemovesTemporaryFile_data()

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -45,6 +46,13 @@ constexpr int maxNesting = 100;
 std::string tooDeep(const std::string &line)
 {
     return "nested deeper than " + std::to_string(maxNesting) + " levels (line " + line + ")";
+}
+
+// A key that a map of a JSON or YAML text holds twice: the reader would keep
+// one of its values and drop the other without a word.
+std::string keyTwice(const std::string &key)
+{
+    return "the key \"" + key + "\" occurs twice";
 }
 
 // The line, counted from 1, that holds the byte at `offset`.
@@ -99,11 +107,31 @@ std::size_t firstNonUtf8(std::string_view text)
     return std::string_view::npos;
 }
 
+// Refuses a path that is not a regular file once links are followed,
+// without opening it: opening a named pipe waits for a writer that may never
+// come.
+void checkIsRegularFile(const std::string &path)
+{
+    struct stat status = {};
+    if (::stat(path.c_str(), &status) == 0) {
+        if (S_ISREG(status.st_mode))
+            return;
+        fail(path, std::string("not a regular file (")
+                       + (S_ISDIR(status.st_mode)    ? "a folder"
+                          : S_ISFIFO(status.st_mode) ? "a named pipe"
+                          : S_ISSOCK(status.st_mode) ? "a socket"
+                                                     : "a device")
+                       + ")");
+    }
+    const int error = errno;
+    if (error == ENOENT && ::lstat(path.c_str(), &status) == 0)
+        fail(path, "not a regular file (a broken link)");
+    fail(path, error == ENOENT ? std::string("no such file") : std::strerror(error));
+}
+
 std::string readWholeFile(const std::string &path)
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        fail(path, "no such file");
+    checkIsRegularFile(path);
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         fail(path, std::string("cannot be read: ") + std::strerror(errno));
@@ -209,8 +237,9 @@ public:
 
     const std::string &path() const { return m_path; }
 
-    // Flushes the finished file to disk and puts it in place of the output.
-    void install()
+    // Flushes the finished file to disk and puts it in place of the output;
+    // `beforeReplacing`, when set, is called in between.
+    void install(const std::function<void()> &beforeReplacing)
     {
         const int fd = ::open(m_path.c_str(), O_RDWR);
         if (fd < 0 || ::fsync(fd) != 0) {
@@ -220,6 +249,8 @@ public:
             fail(m_output, "cannot be written: " + reason);
         }
         ::close(fd);
+        if (beforeReplacing)
+            beforeReplacing();
         InterruptsHeld held;
         // Checked again: the path may have changed while the file was built.
         checkOutputIsRegularFileOrMissing(m_output);
@@ -593,52 +624,147 @@ private:
     std::vector<std::unique_ptr<Insert>> m_lists;
 };
 
-// Refuses a text nested deeper than the values are read, before it is
-// parsed. Brackets inside strings do not count.
-void checkJsonNesting(std::string_view text, const std::string &path)
+// The keys met so far in the lists and objects that are open at one point of
+// a JSON text, one level for each. A small object's keys are searched one by
+// one; one with many keys gets an index, so that the time stays in
+// proportion to the number of keys.
+class OpenKeys
 {
+public:
+    // A list or an object opens at `depth`, counted from 1.
+    void open(int depth, bool object)
+    {
+        if (std::size_t(depth) > m_levels.size())
+            m_levels.resize(std::size_t(depth));
+        m_levels[std::size_t(depth) - 1].object = object;
+    }
+
+    void close(int depth)
+    {
+        Level &level = m_levels[std::size_t(depth) - 1];
+        level.keys.clear();
+        level.index.reset();
+    }
+
+    bool isObject(int depth) const { return depth > 0 && m_levels[std::size_t(depth) - 1].object; }
+
+    // Adds a key of the object open at `depth`; false when it holds that key
+    // already. The text of the key must last as long as the object is open.
+    bool add(int depth, std::string_view key)
+    {
+        Level &level = m_levels[std::size_t(depth) - 1];
+        if (level.index)
+            return level.index->insert(key).second;
+        if (std::find(level.keys.begin(), level.keys.end(), key) != level.keys.end())
+            return false;
+        level.keys.push_back(key);
+        if (level.keys.size() == manyKeys)
+            level.index = std::make_unique<std::unordered_set<std::string_view>>(level.keys.begin(), level.keys.end());
+        return true;
+    }
+
+private:
+    static constexpr std::size_t manyKeys = 16;
+
+    struct Level
+    {
+        bool object = false;
+        std::vector<std::string_view> keys;
+        std::unique_ptr<std::unordered_set<std::string_view>> index;
+    };
+    std::vector<Level> m_levels;
+};
+
+// A key that one object of a JSON text holds twice: the key as it reads, and
+// the offset of its second one.
+struct RepeatedKey
+{
+    std::string key;
+    std::size_t offset = 0;
+};
+
+// Scans a JSON text once, before it is parsed: refuses nesting deeper than
+// the values are read, and finds the first key that an object holds twice
+// (the parser keeps only the last of its values). Brackets and commas inside
+// strings do not count. What the scan finds holds for a text that parses.
+std::optional<RepeatedKey> scanJson(std::string_view text, const std::string &path)
+{
+    OpenKeys keys;
+    std::deque<std::string> unescapedKeys;
+    std::optional<RepeatedKey> repeated;
     int depth = 0;
+    // The next string is a key: it follows the "{" or the "," of an object.
+    bool keyNext = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         switch (text[i]) {
-        case '"':
+        case '"': {
             // On to the quote that ends the string: the next one that is not
             // escaped, that is, one after an even number of backslashes.
+            const std::size_t start = i;
             for (;;) {
                 i = text.find('"', i + 1);
                 if (i == std::string_view::npos)
-                    return;
+                    return repeated;
                 std::size_t backslashes = 0;
                 while (text[i - 1 - backslashes] == '\\')
                     ++backslashes;
                 if (backslashes % 2 == 0)
                     break;
             }
+            if (keyNext && !repeated) {
+                std::string_view key = text.substr(start + 1, i - start - 1);
+                if (key.find('\\') != std::string_view::npos) {
+                    // "n\u0061me" is the key "name": read as the parser reads it,
+                    // from a string like the bundle's, so that one parser serves.
+                    try {
+                        const std::string written(text.substr(start, i - start + 1));
+                        key = unescapedKeys.emplace_back(json::parse(written).get<std::string>());
+                    } catch (const json::exception &) {
+                        // Not a JSON string: the parser refuses the text.
+                    }
+                }
+                if (!keys.add(depth, key))
+                    repeated = RepeatedKey{std::string(key), start};
+            }
+            keyNext = false;
             break;
+        }
         case '[':
         case '{':
             if (++depth > maxNesting)
                 fail(path, tooDeep(lineAt(text, i)));
+            keys.open(depth, text[i] == '{');
+            keyNext = text[i] == '{';
             break;
         case ']':
         case '}':
             if (depth > 0)
-                --depth;
+                keys.close(depth--);
+            keyNext = false;
+            break;
+        case ',':
+            keyNext = keys.isObject(depth);
             break;
         default:
             break;
         }
     }
+    return repeated;
 }
 
 json readBundle(const std::string &path)
 {
     const std::string text = readWholeFile(path);
-    checkJsonNesting(text, path);
+    const std::optional<RepeatedKey> repeated = scanJson(text, path);
+    json bundle;
     try {
-        return json::parse(text);
+        bundle = json::parse(text);
     } catch (const json::parse_error &e) {
         fail(path, std::string("not valid JSON: ") + e.what());
     }
+    if (repeated)
+        fail(path, keyTwice(repeated->key) + " (line " + lineAt(text, repeated->offset) + ")");
+    return bundle;
 }
 
 // ---- the Atomic Red Team catalogue -----------------------------------------
@@ -656,8 +782,11 @@ std::vector<fs::path> atomicFiles(const std::string &dir)
                 continue;
             for (const fs::directory_entry &file : fs::directory_iterator(folder.path())) {
                 const std::string name = file.path().filename().string();
-                if (file.is_regular_file() && name.rfind('T', 0) == 0 && file.path().extension() == ".yaml")
-                    files.push_back(file.path());
+                if (name.rfind('T', 0) != 0 || file.path().extension() != ".yaml")
+                    continue;
+                // A technique file that cannot be read is refused, not left out.
+                checkIsRegularFile(file.path().string());
+                files.push_back(file.path());
             }
         }
     } catch (const fs::filesystem_error &e) {
@@ -730,11 +859,45 @@ std::string lineOf(const YAML::Node &node)
     return line >= 0 ? " (line " + std::to_string(line + 1) + ")" : std::string();
 }
 
+// The text of a tag with its %-escapes read: "!!m%65rge" is the tag
+// "!!merge" written another way.
+std::string unescapedTag(const std::string &tag)
+{
+    const auto hexDigit = [](char c) {
+        return isDigit(c) ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    std::string text;
+    text.reserve(tag.size());
+    for (std::size_t i = 0; i < tag.size(); ++i) {
+        const int high = tag[i] == '%' && i + 2 < tag.size() ? hexDigit(tag[i + 1]) : -1;
+        const int low = high >= 0 ? hexDigit(tag[i + 2]) : -1;
+        if (low >= 0) {
+            text += char(high * 16 + low);
+            i += 2;
+        } else {
+            text += tag[i];
+        }
+    }
+    return text;
+}
+
+// A key that YAML reads as a merge key: a plain "<<", or any key tagged as
+// one, however the tag is written ("!!merge", "!<tag:yaml.org,2002:merge>",
+// a handle of a %TAG directive). A quoted "<<" ("!" for its tag) or one
+// tagged as a text is a key like any other.
+bool isMergeKey(const YAML::Node &key)
+{
+    const std::string &tag = key.Tag();
+    if (tag == "?")
+        return key.IsScalar() && key.Scalar() == "<<";
+    return tag != "!" && unescapedTag(tag) == "tag:yaml.org,2002:merge";
+}
+
 // Walks every node of a technique file once, keys included, in the order of
 // the text, and refuses what the YAML library would read in part without a
 // word: a key written twice in a map (the library keeps one of its values),
-// a merge key "<<" (taken for a plain key, so the merged values are lost to
-// the reader) and an alias (one node in several places: read through its
+// a merge key (taken for a plain key, so the merged values are lost to the
+// reader) and an alias (one node in several places: read through its
 // aliases, a small file can stand for more values than any disk holds, or
 // for a list that holds itself). Nesting is bounded too.
 class NodeCheck
@@ -769,12 +932,11 @@ public:
         for (const auto &entry : node) {
             const YAML::Node &name = entry.first;
             check(name, key, depth);
-            // A plain "<<"; a quoted one ("!" for its tag) is a key like any other.
-            if (name.IsScalar() && name.Scalar() == "<<" && name.Tag() == "?")
-                fail(m_source, "the merge key \"<<\"" + lineOf(name) + " is not read");
+            if (isMergeKey(name))
+                fail(m_source, "the merge key " + quoted(name) + lineOf(name) + " is not read");
             const std::string text = yamlText(name).value_or("");
             if (!keys.insert(text).second)
-                fail(m_source, "the key " + quoted(name) + " occurs twice" + lineOf(name));
+                fail(m_source, keyTwice(text) + lineOf(name));
             check(entry.second, text, depth);
         }
     }
@@ -956,7 +1118,7 @@ void build(const BuildOptions &options)
         if (db.handle())
             fail(options.outputPath, "cannot be closed");
     }
-    output.install();
+    output.install(options.beforeReplacingOutput);
 }
 
 } // namespace kb

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kb {
@@ -10,6 +11,10 @@ struct BuildOptions
     std::string atomicsDir;  // the Atomic Red Team "atomics" folder
     std::string outputPath;  // the database file to write
     std::string schemaPath = KORVANE_SCHEMA_SQL_PATH;
+    // Called once the new file is finished, just before the output path is
+    // checked again and the file takes its place: a test changes the path
+    // there, as another program might while the build runs.
+    std::function<void()> beforeReplacingOutput;
 };
 
 // Builds the knowledge base. Throws std::runtime_error with a message naming
