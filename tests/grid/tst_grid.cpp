@@ -34,10 +34,16 @@ using testsupport::ScriptedPlatform;
 
 struct MainFormTestAccess
 {
+    // The plan as a load leaves it; its row is stored when missing, since
+    // the refresh of the grid names a plan without one as gone.
     static void setLoadedPlan(TMainForm &form, bool loaded, const QString &planId)
     {
         form.FPlanLoaded = loaded;
         form.FEmulationPlanID = planId;
+        if (!planId.isEmpty() && !form.PlanRowExists(planId))
+            form.FDConnection.exec(QStringLiteral("INSERT INTO emulation_plan (id, name, marked_color) VALUES ('%1', "
+                                                  "'Plan', '#C0DCC0');")
+                                       .arg(planId));
     }
     static void refresh(TMainForm &form, const QString &planId) { form.RefreshSpreadsheet(planId); }
 };
