@@ -992,15 +992,18 @@ void TestGrid::fitToTextShowsEveryLineWhole()
     const QPoint divider(header->sectionViewportPosition(column) + header->sectionSize(column) - 1, header->height() / 2);
     QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, divider);
 
-    // The column is as wide as the text's widest line needs, and each line
-    // of the text shows whole on a line of its own.
-    const int widest = testsupport::naturalWidth(text, p.grid->font());
-    QCOMPARE(p.grid->columnWidth(column), widest + CellMargins.left() + CellMargins.right() + GridLine);
+    // Each line of the text shows whole on a line of its own, in the room
+    // the cell paints it in, and the row is as tall as those lines.
+    const testsupport::CellLines unwrapped(text, p.grid->font(), 1 << 24);
+    const int room = p.grid->visualRect(p.grid->model()->index(0, column)).width() - CellMargins.left()
+                     - CellMargins.right();
+    const testsupport::CellLines shown(text, p.grid->font(), room);
+    QVERIFY2(shown.count() == unwrapped.count(),
+             qPrintable(QStringLiteral("%1 lines of %2 px on %3 lines at %4 px wide")
+                            .arg(unwrapped.count()).arg(unwrapped.widest).arg(shown.count()).arg(room)));
     checkShownWhole(p, 0, column, text);
-    if (QTest::currentTestFailed())
-        return;
-    const testsupport::CellLines oneLineEach(text, p.grid->font(), widest);
-    QCOMPARE(oneLineEach.count(), text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')) - text.count(QStringLiteral("\r\n")) + 1);
+    // The column is no wider than the text's widest line needs.
+    QCOMPARE(p.grid->columnWidth(column), qCeil(unwrapped.widest) + CellMargins.left() + CellMargins.right() + GridLine);
 }
 
 void TestGrid::gridPaintsItsStyles()
