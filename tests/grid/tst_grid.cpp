@@ -495,6 +495,28 @@ int columnWidthFor(int width, const QString &text, const QFont &font, QPaintDevi
     return testsupport::naturalWidth(text, font, device) + CellMargins.left() + CellMargins.right() + GridLine - 1;
 }
 
+// A loaded plan of two tests on screen: the first described by `text`, the
+// second by one line; the grid in its own font, or in one of `fontFamily` at
+// the grid's size.
+struct DescribedTests
+{
+    DescribedTests(const QString &text, const QString &fontFamily)
+    {
+        insertTest(db, {.n = 1, .order = "1", .description = text});
+        insertTest(db, {.n = 2, .order = "2", .description = "one line"});
+        p = std::make_unique<Program>();
+        if (!fontFamily.isEmpty())
+            p->grid->setFont(gridFont(fontFamily));
+        p->showGrid();
+        p->loadPlan();
+        column = p->column(QStringLiteral("Description"));
+    }
+    Fixture db{Fixture::Place::BesideProgram};
+    ScriptedPlatform platform;
+    std::unique_ptr<Program> p;
+    int column = -1;
+};
+
 // The cell of `row` and `column` shows `text` whole: its row is exactly as
 // tall as the text's lines need at the width the cell paints them in, and
 // the cell paints every line inside its margins, the last one included.
@@ -940,22 +962,13 @@ void TestGrid::longWordsShowWhole()
     QFETCH(QString, text);
     QFETCH(int, columnWidth);
     QFETCH(QString, fontFamily);
-    Fixture db(Fixture::Place::BesideProgram);
-    insertTest(db, {.n = 1, .order = "1", .description = text});
-    insertTest(db, {.n = 2, .order = "2", .description = "one line"});
-    ScriptedPlatform platform;
-    Program p;
-    if (!fontFamily.isEmpty()) {
-        const QFont font = gridFont(fontFamily);
-        QVERIFY2(QFontMetricsF(font).leading() > 0, qPrintable(fontFamily + QStringLiteral(": no leading")));
-        p.grid->setFont(font);
-    }
-    p.showGrid();
-    p.loadPlan();
-    const int column = p.column(QStringLiteral("Description"));
+    DescribedTests tests(text, fontFamily);
+    Program &p = *tests.p;
+    if (!fontFamily.isEmpty())
+        QVERIFY2(QFontMetricsF(p.grid->font()).leading() > 0, qPrintable(fontFamily + QStringLiteral(": no leading")));
     if (const int width = columnWidthFor(columnWidth, text, p.grid->font()))
-        p.grid->setColumnWidth(column, width);
-    checkShownWhole(p, 0, column, text);
+        p.grid->setColumnWidth(tests.column, width);
+    checkShownWhole(p, 0, tests.column, text);
 }
 
 void TestGrid::fitToTextShowsEveryLineWhole_data()
@@ -975,16 +988,9 @@ void TestGrid::fitToTextShowsEveryLineWhole()
 {
     QFETCH(QString, text);
     QFETCH(QString, fontFamily);
-    Fixture db(Fixture::Place::BesideProgram);
-    insertTest(db, {.n = 1, .order = "1", .description = text});
-    insertTest(db, {.n = 2, .order = "2", .description = "one line"});
-    ScriptedPlatform platform;
-    Program p;
-    if (!fontFamily.isEmpty())
-        p.grid->setFont(gridFont(fontFamily));
-    p.showGrid();
-    p.loadPlan();
-    const int column = p.column(QStringLiteral("Description"));
+    DescribedTests tests(text, fontFamily);
+    Program &p = *tests.p;
+    const int column = tests.column;
     p.grid->setColumnWidth(column, 80);
 
     // The user double-clicks the divider right of the column's header.
