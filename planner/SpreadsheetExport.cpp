@@ -132,23 +132,20 @@ public:
     {
         int pixels = 0;
         for (size_t c = 0; c < texts.size(); ++c) {
-            const int width = c < size_t(m_widths.size()) ? m_widths[qsizetype(c)] : 0;
-            pixels = std::max(pixels, cellHeight(width, texts[c]));
+            // As in the grid, a cell is its column less the line between
+            // two columns.
+            const int column = c < size_t(m_widths.size()) ? m_widths[qsizetype(c)] : 0;
+            pixels = std::max(pixels, cellHeight(column > GridLine ? column - GridLine : 0, texts[c]));
         }
-        // One pixel more for the line between two rows, as in the grid.
-        const double needed = (pixels + 1) * 72.0 / PixelsPerInch;
+        // The line between two rows, as in the grid.
+        const double needed = (pixels + GridLine) * 72.0 / PixelsPerInch;
         return std::clamp(needed, double(LXW_DEF_ROW_HEIGHT), MaxRowPoints);
     }
 
 private:
     static constexpr int PixelsPerInch = 96;
     static constexpr double MaxRowPoints = 409;
-
-    static int textWidth(int width)
-    {
-        return width > 2 * GridCellDelegate::HorizontalMargin ? width - 2 * GridCellDelegate::HorizontalMargin
-                                                               : std::numeric_limits<int>::max();
-    }
+    static constexpr int GridLine = 1;
 
     // Most cells hold a few short lines (a name, the technique numbers, the
     // tags): when every character is one the font draws itself and no line
@@ -158,7 +155,8 @@ private:
     // more than the rest of the export.
     int cellHeight(int width, const QString &text)
     {
-        const qsizetype widestLine = textWidth(width) / m_widestCharacter;
+        const int room = GridCellDelegate::textWidth(width);
+        const qsizetype widestLine = room > 0 ? room / m_widestCharacter : std::numeric_limits<qsizetype>::max();
         int lines = 1;
         qsizetype lineLength = 0;
         for (const QChar c : text) {
@@ -180,7 +178,7 @@ private:
         return *known;
     }
 
-    // The height of the text laid out within the width (0: on lines of
+    // The height of the text in a cell `width` pixels wide (0: on lines of
     // their own length) as the grid lays out its cells, the cell's margins
     // included.
     int laidOutHeight(int width, const QString &text)

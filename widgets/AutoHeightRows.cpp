@@ -76,17 +76,20 @@ int AutoHeightRows::neededHeight(int row) const
         option.features |= QStyleOptionViewItem::WrapText;
     option.textElideMode = m_view->textElideMode();
 
+    // The view paints a cell within its column and row less the grid lines
+    // right of it and below it.
+    const int gridLine = m_view->showGrid() ? 1 : 0;
     QHeaderView *header = m_view->verticalHeader();
-    int height = header->minimumSectionSize();
+    int height = 0;
     for (int column = 0; column < model->columnCount(); ++column) {
         if (m_view->isColumnHidden(column))
             continue;
         const QModelIndex index = model->index(row, column);
-        option.rect = QRect(0, 0, m_view->columnWidth(column), header->defaultSectionSize());
+        option.rect = QRect(0, 0, m_view->columnWidth(column) - gridLine, header->defaultSectionSize() - gridLine);
         QAbstractItemDelegate *delegate = m_view->itemDelegateForIndex(index);
         height = std::max(height, delegate->sizeHint(option, index).height());
     }
-    return m_view->showGrid() ? height + 1 : height;
+    return std::max(header->minimumSectionSize(), height + gridLine);
 }
 
 bool AutoHeightRows::eventFilter(QObject *watched, QEvent *event)

@@ -9,7 +9,9 @@ class QTableView;
 class QWidget;
 
 // Makes the rows of a table view as tall as the tallest of their shown cells
-// (each cell's size hint from the view's delegate at the column's width).
+// (each cell's size hint from the view's delegate at the width the view
+// paints the cell in: the column's, less its grid line), and at least the
+// vertical header's minimum section size.
 // Heights are worked out only for rows that come on screen, and each once
 // until the data, the column widths or the shown columns change, so a long
 // table costs no layout work up front.

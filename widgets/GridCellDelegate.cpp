@@ -5,16 +5,6 @@
 #include <QPainter>
 #include <QtMath>
 
-namespace {
-
-// The width a cell's text is laid out in; 0: no wrapping.
-int textWidth(int cellWidth)
-{
-    return cellWidth > 2 * GridCellDelegate::HorizontalMargin ? cellWidth - 2 * GridCellDelegate::HorizontalMargin : 0;
-}
-
-} // namespace
-
 GridCellDelegate::GridCellDelegate(const Colors &colors, QObject *parent)
     : QStyledItemDelegate(parent), m_colors(colors)
 {
@@ -45,6 +35,11 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const CellTextLayout layout(index.data(Qt::DisplayRole).toString(), option.font, textWidth(option.rect.width()));
     layout.draw(painter, option.rect.topLeft() + QPoint(HorizontalMargin, VerticalMargin));
     painter->restore();
+}
+
+int GridCellDelegate::textWidth(int cellWidth)
+{
+    return cellWidth > 2 * HorizontalMargin ? cellWidth - 2 * HorizontalMargin : 0;
 }
 
 int GridCellDelegate::cellHeight(const QFont &font, int width, const QString &text, QPaintDevice *device)

@@ -33,8 +33,12 @@ public:
 
     // The height a cell `width` pixels wide (0: no wrapping) needs for
     // `text`; an empty text takes one line. The font is measured on `device`,
-    // or on the screen.
+    // or on the screen. The width is the cell's as painted: a table view
+    // paints it within its column less the grid line.
     static int cellHeight(const QFont &font, int width, const QString &text, QPaintDevice *device = nullptr);
+    // The width the text of a cell `cellWidth` pixels wide is laid out in,
+    // within the cell's margins; 0: no wrapping.
+    static int textWidth(int cellWidth);
 
     static constexpr int HorizontalMargin = 3;
     static constexpr int VerticalMargin = 2;

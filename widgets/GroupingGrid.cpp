@@ -308,7 +308,9 @@ public:
         }
         QStyleOptionViewItem cell = option;
         initStyleOption(&cell, index);
-        const QString text = cell.text;
+        // The text as measured: the style option's text has each LF turned
+        // into a line separator, which would make a CR LF two line breaks.
+        const QString text = index.data(Qt::DisplayRole).toString();
         cell.text.clear();
         const QWidget *widget = cell.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
