@@ -18,11 +18,9 @@
 #include <memory>
 #include <stdexcept>
 
-#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-#endif
 
 TSharedResourcesModule *SharedResourcesModule = nullptr;
 
