@@ -50,9 +50,19 @@ void Connection::close()
     ++m_generation;
 }
 
+void Connection::abandonTransaction()
+{
+    // A statement that fails inside a transaction leaves it open with its
+    // locks (a COMMIT refused as busy even holds the lock that keeps out
+    // readers); some failures have SQLite roll it back itself.
+    if (m_db && sqlite3_get_autocommit(m_db) == 0)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 void Connection::fail(const QString &message, int code)
 {
     DatabaseError error(message, code);
+    abandonTransaction();
     if (m_hook)
         m_hook(error);
     throw error;

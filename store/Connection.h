@@ -16,7 +16,9 @@ namespace store {
 // The one SQLite connection of the process. Opened read-write (created when
 // missing) with normal locking. Every failing statement run on it, and a
 // failure to open it, calls the error hook exactly once before the
-// DatabaseError is thrown.
+// DatabaseError is thrown. Whatever transaction the failure leaves open is
+// rolled back before the hook runs: the hook's message may wait for the
+// user, and no other program must be locked out of the file meanwhile.
 class Connection
 {
 public:
@@ -42,7 +44,8 @@ public:
     // statements prepared on it can tell whether they are still valid.
     quint64 generation() const { return m_generation; }
 
-    // Reports a failure through the hook and throws it.
+    // Ends an open transaction, reports a failure through the hook and
+    // throws it.
     [[noreturn]] void fail(const QString &message, int code);
     [[noreturn]] void failFromHandle();
 
@@ -59,6 +62,7 @@ private:
     };
 
     void finalizeAll();
+    void abandonTransaction();
 
     sqlite3 *m_db = nullptr;
     QString m_path;

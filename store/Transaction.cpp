@@ -4,7 +4,7 @@
 
 namespace store {
 
-Transaction::Transaction(Connection &connection)
+Transaction::Transaction(Connection &connection, Kind kind)
     : m_connection(connection)
 {
     if (m_connection.isOpen() && sqlite3_get_autocommit(m_connection.handle()) == 0) {
@@ -12,7 +12,7 @@ Transaction::Transaction(Connection &connection)
         m_savepoint = QStringLiteral("korvane_%1").arg(++depth);
         m_connection.exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
     } else {
-        m_connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        m_connection.exec(kind == Read ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     }
 }
 

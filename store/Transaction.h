@@ -4,14 +4,26 @@
 
 namespace store {
 
-// Stores an operation of several statements whole or not at all:
-// BEGIN IMMEDIATE on construction, COMMIT on commit(), ROLLBACK when it goes
-// out of scope uncommitted. Inside another transaction it nests as a
+// One unit of work on the connection, ended by commit() or rolled back when
+// it goes out of scope uncommitted. Inside another transaction it nests as a
 // savepoint.
+//
+// A Write stores an operation of several statements whole or not at all: it
+// begins with BEGIN IMMEDIATE, so that it holds the write lock from its
+// first statement on. A Read sees one state of the store across several
+// reads (a check that a row is there, then the reads of that row): it
+// begins with a deferred BEGIN and never takes the write lock, so another
+// program's write in progress does not stop it. A Write is never nested in
+// a Read.
+//
+// A failing statement ends the transaction at once (see Connection), before
+// its message is shown; the guard's own rollback then finds nothing to undo.
 class Transaction
 {
 public:
-    explicit Transaction(Connection &connection);
+    enum Kind { Write, Read };
+
+    explicit Transaction(Connection &connection, Kind kind = Write);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

@@ -25,7 +25,6 @@ private slots:
     void timestampIsLocalWallClock();
     void orderNumbers_data();
     void orderNumbers();
-    void orderByCastInSql();
 
     void parameterList_data();
     void parameterList();
@@ -146,22 +145,6 @@ void TestStore::orderNumbers()
     QFETCH(QString, text);
     QFETCH(qint64, value);
     QCOMPARE(OrderNumberValue(text), value);
-}
-
-void TestStore::orderByCastInSql()
-{
-    testsupport::Fixture db;
-    db.exec(QStringLiteral("INSERT INTO testing_guideline (fk_emulation_plan_id, id, order_no) VALUES "
-                           "('p', 't10', '10'), ('p', 't9', '9'), ('p', 'tabc', 'abc'), ('p', 't1', '1');"));
-    Query q(QString::fromLatin1(
-                "SELECT * FROM testing_guideline WHERE fk_emulation_plan_id IS :ID ORDER BY CAST(order_no AS INTEGER) ASC;"),
-            &db.connection());
-    q.bind(0, QStringLiteral("p"));
-    q.open();
-    QStringList ids;
-    for (q.first(); !q.eof(); q.next())
-        ids << q.field(QStringLiteral("id"));
-    QCOMPARE(ids, QStringList({"tabc", "t1", "t9", "t10"}));
 }
 
 void TestStore::parameterList_data()

@@ -72,21 +72,41 @@ void Fixture::installBesideProgram() const
 
 QString Fixture::writeFromElsewhere(int busyTimeoutMs) const
 {
-    const char *const sql = "INSERT INTO emulation_plan (id, name) VALUES ('emulation-plan--ELSEWHERE', 'Elsewhere');"
-                            "DELETE FROM emulation_plan WHERE id = 'emulation-plan--ELSEWHERE';";
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        const QString error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open the file");
-        sqlite3_close(db);
-        return error;
+    return OtherConnection(m_path, busyTimeoutMs)
+        .exec("INSERT INTO emulation_plan (id, name) VALUES ('emulation-plan--ELSEWHERE', 'Elsewhere');"
+              "DELETE FROM emulation_plan WHERE id = 'emulation-plan--ELSEWHERE';");
+}
+
+QString Fixture::readFromElsewhere(int busyTimeoutMs) const
+{
+    return OtherConnection(m_path, busyTimeoutMs).exec("SELECT COUNT(*) FROM emulation_plan;");
+}
+
+OtherConnection::OtherConnection(const QString &path, int busyTimeoutMs)
+{
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        m_openError = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("cannot open the file");
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return;
     }
-    sqlite3_busy_timeout(db, busyTimeoutMs);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+}
+
+OtherConnection::~OtherConnection()
+{
+    sqlite3_close_v2(m_db);
+}
+
+QString OtherConnection::exec(const char *sql)
+{
+    if (!m_db)
+        return m_openError;
     char *message = nullptr;
     QString error;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK)
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK)
         error = message ? QString::fromUtf8(message) : QStringLiteral("failed");
     sqlite3_free(message);
-    sqlite3_close(db);
     return error;
 }
 

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+struct sqlite3;
+
 namespace testsupport {
 
 // Path of the schema of the database file.
@@ -44,6 +46,9 @@ public:
     // SQLite's error text ("database is locked" while another connection
     // holds the write lock), empty when both were written.
     QString writeFromElsewhere(int busyTimeoutMs = 150) const;
+    // Reads the plan rows as another process would, the same way; empty when
+    // they could be read.
+    QString readFromElsewhere(int busyTimeoutMs = 150) const;
 
     // One value of a query, or empty text (for checks).
     QString scalar(const QString &sql);
@@ -53,6 +58,25 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
     std::unique_ptr<store::Connection> m_connection;
+};
+
+// Another process's connection to a database file, which may hold a
+// transaction open meanwhile ("BEGIN IMMEDIATE" for the write lock, "BEGIN"
+// and a SELECT for a read); closing it ends whatever it left open.
+class OtherConnection
+{
+public:
+    explicit OtherConnection(const QString &path, int busyTimeoutMs = 150);
+    ~OtherConnection();
+    OtherConnection(const OtherConnection &) = delete;
+    OtherConnection &operator=(const OtherConnection &) = delete;
+
+    // Runs SQL; SQLite's error text, empty when it ran.
+    QString exec(const char *sql);
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_openError;
 };
 
 // Removes korvane_db.sqlite beside the program.
