@@ -140,7 +140,7 @@ size_t comparisonExport(ExportQueries &q)
 {
     navigator::ComparisonLayer layer;
     {
-        store::Transaction reading(q.connection);
+        store::Transaction reading(q.connection, store::Transaction::Read);
         if (!store::hasRow(q.plan, PlanA) || !store::hasRow(q.plan, PlanB))
             throw std::runtime_error("a bench plan is gone");
         layer.overlap = navigator::readOverlapKeys(q.overlap, PlanA, PlanB);
@@ -167,7 +167,7 @@ struct BareStatements
 
     explicit BareStatements(sqlite3 *handle) : db(handle)
     {
-        sqlite3_prepare_v2(db, "BEGIN IMMEDIATE;", -1, &begin, nullptr);
+        sqlite3_prepare_v2(db, "BEGIN;", -1, &begin, nullptr);
         sqlite3_prepare_v2(db, "ROLLBACK;", -1, &rollback, nullptr);
         sqlite3_prepare_v2(db, SQL::FDQueryGetPlan, -1, &plan, nullptr);
         sqlite3_prepare_v2(db, SQL::FDQueryGetPlansOverlappingTechniques, -1, &overlap, nullptr);

@@ -147,7 +147,7 @@ void TNavigatorExportForm::ExportPlanLayer()
     navigator::PlanLayer layer;
     {
         // No layer of a plan that is gone: not even an empty one under its name.
-        store::Transaction reading(*FConnectionObj);
+        store::Transaction reading(*FConnectionObj, store::Transaction::Read);
         if (PlanGone(reading, FPlanID, FPlanName))
             return;
         layer.rows = navigator::readPlanTechniques(FDQueryGetPlanTechniques, FPlanID);
@@ -168,7 +168,7 @@ void TNavigatorExportForm::ExportComparisonLayer()
     navigator::ComparisonLayer layer;
     layer.secondName = ui->RzComboBoxPlans->itemText(selected);
     {
-        store::Transaction reading(*FConnectionObj);
+        store::Transaction reading(*FConnectionObj, store::Transaction::Read);
         if (PlanGone(reading, FPlanID, FPlanName) || PlanGone(reading, secondPlanID, layer.secondName))
             return;
         layer.overlap = navigator::readOverlapKeys(FDQueryGetPlansOverlappingTechniques, FPlanID, secondPlanID);

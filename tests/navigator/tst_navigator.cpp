@@ -262,6 +262,8 @@ private slots:
     void failingStatementAsksForNoPath();
     void exportOfAPlanDeletedElsewhere_data();
     void exportOfAPlanDeletedElsewhere();
+    void exportWhileAnotherProgramWrites_data();
+    void exportWhileAnotherProgramWrites();
     void writeFailureKeepsTheExistingFile_data();
     void writeFailureKeepsTheExistingFile();
     void exportRefusesWhatIsNotARegularFile_data();
@@ -885,8 +887,13 @@ void TestNavigator::exportOfAPlanDeletedElsewhere()
     const QTemporaryDir out;
     const QString path = out.filePath("gone.json");
     platform.answerSave(path);
+    // While the message waits for the user, the export holds no lock:
+    // another process can still write.
+    QString writtenElsewhere = QStringLiteral("no message shown");
+    platform.onMessage([&](const QString &) { writtenElsewhere = db.writeFromElsewhere(); });
     d.clickExport();
 
+    QCOMPARE(writtenElsewhere, QString());
     QCOMPARE(platform.errors, QStringList());
     QCOMPARE(platform.messages,
              QStringList{"The plan \"" + goneName + "\" is no longer in the database; nothing was exported."});
@@ -902,6 +909,61 @@ void TestNavigator::exportOfAPlanDeletedElsewhere()
         QCOMPARE(platform.saveDialogs.size(), 1);
         QCOMPARE(readFile(path), head("Loaded", "") + entry("T1003", "credential-access", "#FFFF00", Last) + singleTail());
     }
+}
+
+void TestNavigator::exportWhileAnotherProgramWrites_data()
+{
+    QTest::addColumn<bool>("comparison");
+    QTest::newRow("layer") << false;
+    QTest::newRow("comparison") << true;
+}
+
+// Another program in the middle of a write (a second Korvane saving, say)
+// holds the write lock; the export only reads, beside it, and sees the
+// store as it was before that write.
+void TestNavigator::exportWhileAnotherProgramWrites()
+{
+    QFETCH(bool, comparison);
+
+    Fixture db;
+    addTechnique(db, "attack-pattern--1003", {"credential-access"});
+    addTechnique(db, "attack-pattern--1059", {"execution"});
+    addPlan(db, "emulation-plan--L", "Loaded");
+    addTest(db, "emulation-plan--L", "testing-guideline--L1");
+    addLink(db, "testing-guideline--L1", "attack-pattern--1003", "T1003");
+    addPlan(db, "emulation-plan--B", "Bravo");
+    addTest(db, "emulation-plan--B", "testing-guideline--B1");
+    addLink(db, "testing-guideline--B1", "attack-pattern--1059", "T1059");
+    addLink(db, "testing-guideline--B1", "attack-pattern--1003", "T1003");
+
+    ScriptedPlatform platform;
+    Dialog d = openDialog(db, "emulation-plan--L", "Loaded");
+    if (comparison)
+        d.clickCompare();
+
+    const QTemporaryDir out;
+    const QString before = out.filePath("before.json");
+    platform.answerSave(before);
+    d.clickExport();
+    QVERIFY(readFile(before).contains("\"techniqueID\": \"T1003\""));
+
+    testsupport::OtherConnection writer(db.path());
+    QCOMPARE(writer.exec("BEGIN IMMEDIATE;"
+                         "INSERT INTO testing_guideline_technique (fk_testing_guideline_id, fk_attack_id, "
+                         "fk_attack_external_id, id) VALUES ('testing-guideline--L1', 'attack-pattern--1059', "
+                         "'T1059', 'db-key--UNCOMMITTED');"),
+             QString());
+    const QString beside = out.filePath("beside.json");
+    platform.answerSave(beside);
+    d.clickExport();
+
+    QCOMPARE(platform.messages, QStringList());
+    QCOMPARE(platform.errors, QStringList());
+    QCOMPARE(platform.saveDialogs.size(), 2);
+    QCOMPARE(readFile(beside), readFile(before));
+
+    // The other program's write goes on and commits after the export.
+    QCOMPARE(writer.exec("COMMIT;"), QString());
 }
 
 void TestNavigator::writeFailureKeepsTheExistingFile_data()

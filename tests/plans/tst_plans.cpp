@@ -42,6 +42,8 @@
 #include <memory>
 #include <optional>
 
+#include <sqlite3.h>
+
 #include <sys/stat.h>
 #include <time.h>
 
@@ -1027,22 +1029,39 @@ void TestPlans::failedSaveLeavesStore_data()
 {
     QTest::addColumn<bool>("edit");
     QTest::addColumn<bool>("newAuthor");
-    QTest::newRow("edit: the new row refused") << true << false;
-    QTest::newRow("new plan by a new author: the plan refused") << false << true;
+    QTest::addColumn<bool>("atCommit"); // else a statement before it fails
+    QTest::addColumn<QString>("error");
+    QTest::newRow("edit: the new row refused") << true << false << false << QStringLiteral("boom");
+    QTest::newRow("new plan by a new author: the plan refused") << false << true << false << QStringLiteral("boom");
+    QTest::newRow("edit: the commit kept out by a reader")
+        << true << false << true << QStringLiteral("database is locked");
+    QTest::newRow("new plan by a new author: the commit kept out by a reader")
+        << false << true << true << QStringLiteral("database is locked");
 }
 
 void TestPlans::failedSaveLeavesStore()
 {
     QFETCH(bool, edit);
     QFETCH(bool, newAuthor);
+    QFETCH(bool, atCommit);
+    QFETCH(QString, error);
 
     openStore();
-    m_db->exec(QStringLiteral("CREATE TRIGGER refuse_plan BEFORE INSERT ON emulation_plan "
-                              "BEGIN SELECT RAISE(ABORT, 'boom'); END;"));
+    TMainForm &window = mainWindow();
+    // Another program reads through the whole save, so that its commit waits
+    // for that reader and gives up; or a trigger refuses the plan row.
+    testsupport::OtherConnection reader(m_db->path());
+    if (atCommit) {
+        QCOMPARE(reader.exec("BEGIN; SELECT COUNT(*) FROM emulation_plan;"), QString());
+        sqlite3_busy_timeout(window.FDConnection.handle(), 200);
+    } else {
+        m_db->exec(QStringLiteral("CREATE TRIGGER refuse_plan BEFORE INSERT ON emulation_plan "
+                                  "WHEN NEW.name IS 'Attempt' BEGIN SELECT RAISE(ABORT, 'boom'); END;"));
+    }
     const QString before = storeSnapshot(*m_db);
 
-    TNewPlanForm form(&mainWindow());
-    form.FConnectionObj = &mainWindow().FDConnection;
+    TNewPlanForm form(&window);
+    form.FConnectionObj = &window.FDConnection;
     form.Setup(!edit, edit ? QStringLiteral("emulation-plan--RED") : QString());
     form.show();
     if (newAuthor) {
@@ -1050,14 +1069,25 @@ void TestPlans::failedSaveLeavesStore()
         QTest::keyClicks(child<QLineEdit>(form, "RzEditNewReference"), QStringLiteral("Lost Author"));
     }
     child<QLineEdit>(form, "RzEditName")->setText(QStringLiteral("Attempt"));
+    // While the database message waits for the user, the failed save holds
+    // no lock: once the reader is done, another program can read and write.
+    QString readElsewhere = QStringLiteral("no message shown");
+    QString writtenElsewhere = readElsewhere;
+    m_platform->onMessage([&](const QString &) {
+        reader.exec("COMMIT;");
+        readElsewhere = m_db->readFromElsewhere();
+        writtenElsewhere = m_db->writeFromElsewhere();
+    });
     click(child<QPushButton>(form, "RzButtonCreate"));
+    QCOMPARE(readElsewhere, QString());
+    QCOMPARE(writtenElsewhere, QString());
 
     // The failure is reported, the dialog stays open and nothing is half written.
     QVERIFY(form.isVisible());
     QCOMPARE(m_platform->messages.size(), 1);
     QVERIFY(m_platform->messages.first().startsWith(QStringLiteral("Something went wrong! Please contact ")));
     QCOMPARE(m_platform->errors.size(), 1);
-    QVERIFY(m_platform->errors.first().contains(QStringLiteral("boom")));
+    QVERIFY2(m_platform->errors.first().contains(error), qPrintable(m_platform->errors.first()));
     QCOMPARE(storeSnapshot(*m_db), before);
 
     click(child<QPushButton>(form, "RzButtonCancel"));
