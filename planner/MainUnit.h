@@ -164,9 +164,10 @@ private:
     // deleted it).
     bool PlanRowExists(const QString &PlanID);
     // Writes the copy of the loaded plan as plan NewPlanID, from the window's
-    // copy of its row, with the copies of its tests, in one transaction; false
-    // (and nothing written) when the plan's row is gone.
-    bool CopyPlanRows(const QString &NewPlanID);
+    // copy of its row, with the copies of its tests, in one transaction;
+    // nothing is written when the plan's row or its author's is gone.
+    enum class PlanCopy { Copied, PlanGone, AuthorGone };
+    PlanCopy CopyPlanRows(const QString &NewPlanID);
     // The control states after a command.
     enum class PlanCommand { Load, Create, Delete };
     void SetPlanCommandStates(PlanCommand command);
@@ -190,6 +191,7 @@ private:
     store::Query FDQueryDeleteGuidelines{QString::fromUtf8(Statements::MainForm::FDQueryDeleteGuidelines), &FDConnection};
     store::Query FDQueryDeletePlan{QString::fromUtf8(Statements::MainForm::FDQueryDeletePlan), &FDConnection};
     store::Query FDQueryInsertNewPlan{QString::fromUtf8(Statements::MainForm::FDQueryInsertNewPlan), &FDConnection};
+    store::Query FDQueryGetAuthor{QString::fromUtf8(Statements::MainForm::FDQueryGetAuthor), &FDConnection};
 
     // ---- test commands (MainUnitTestCommands.cpp) ---------------------------
     void setupTestCommands();

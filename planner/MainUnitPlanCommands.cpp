@@ -1,10 +1,12 @@
 #include "planner/MainUnit.h"
 
+#include "planner/GoneMessage.h"
 #include "planner/KorvaneData.h"
 #include "planner/LoadPlansUnit.h"
 #include "planner/NewPlanUnit.h"
 #include "planner/SharedResourcesUnit.h"
 #include "platform/Platform.h"
+#include "store/PlanRow.h"
 #include "store/Transaction.h"
 #include "store/Values.h"
 #include "widgets/OrgChart.h"
@@ -151,8 +153,16 @@ void TMainForm::RzLabelCopyPlanClick()
         return;
 
     const QString newPlanId = store::NewRecordId(QString::fromLatin1(store::PlanIdPrefix));
-    if (!CopyPlanRows(newPlanId)) {
+    switch (CopyPlanRows(newPlanId)) {
+    case PlanCopy::Copied:
+        break;
+    case PlanCopy::PlanGone:
         ReportGonePlan(FEmulationPlanName, QStringLiteral("nothing was copied"));
+        return;
+    case PlanCopy::AuthorGone:
+        // The plan itself is still stored and stays shown.
+        platform::Prompts::showMessage(this, GoneMessage(QStringLiteral("author of the plan"), FEmulationPlanName,
+                                                         QStringLiteral("nothing was copied")));
         return;
     }
 
@@ -182,28 +192,28 @@ void TMainForm::RzLabelCopyPlanClick()
         RebuildPlanDiagram(newPlanId, editor->FEmulationPlanName);
 }
 
-bool TMainForm::CopyPlanRows(const QString &NewPlanID)
+TMainForm::PlanCopy TMainForm::CopyPlanRows(const QString &NewPlanID)
 {
     // The copy is stored whole or not at all.
     store::Transaction transaction(FDConnection);
 
     // The values below are the window's copy of the plan's row; another
-    // process may have deleted the plan since it was loaded.
+    // process may have deleted the plan, or its author, since it was loaded.
     if (!PlanRowExists(FEmulationPlanID))
-        return false;
-
-    FDQueryInsertNewPlan.bind(QStringLiteral("fk_bundle_id"), FEmulationPlanBundle);
-    FDQueryInsertNewPlan.bind(QStringLiteral("id"), NewPlanID);
-    FDQueryInsertNewPlan.bind(QStringLiteral("created_by_ref"), FEmulationPlanCreatedByRef);
-    FDQueryInsertNewPlan.bind(QStringLiteral("name"), QStringLiteral("Copy of ") + FEmulationPlanName);
-    FDQueryInsertNewPlan.bind(QStringLiteral("description"), FEmulationPlanDescription);
-    FDQueryInsertNewPlan.bind(QStringLiteral("created"), FEmulationPlanCreated);
-    FDQueryInsertNewPlan.bind(QStringLiteral("modified"), FEmulationPlanModified);
-    FDQueryInsertNewPlan.bind(QStringLiteral("start_date"), FEmulationPlanStartDate);
-    FDQueryInsertNewPlan.bind(QStringLiteral("end_date"), FEmulationPlanEndDate);
-    FDQueryInsertNewPlan.bind(QStringLiteral("revoked"), FEmulationPlanRevoked);
-    FDQueryInsertNewPlan.bind(QStringLiteral("marked_color"), QStringLiteral("#c0dcc0"));
-    FDQueryInsertNewPlan.execSQL();
+        return PlanCopy::PlanGone;
+    const store::PlanRow copy{.bundle = FEmulationPlanBundle,
+                              .id = NewPlanID,
+                              .createdByRef = FEmulationPlanCreatedByRef,
+                              .name = QStringLiteral("Copy of ") + FEmulationPlanName,
+                              .description = FEmulationPlanDescription,
+                              .created = FEmulationPlanCreated,
+                              .modified = FEmulationPlanModified,
+                              .startDate = FEmulationPlanStartDate,
+                              .endDate = FEmulationPlanEndDate,
+                              .revoked = FEmulationPlanRevoked,
+                              .markedColor = QStringLiteral("#c0dcc0")};
+    if (!store::insertPlanRow(FDQueryInsertNewPlan, FDQueryGetAuthor, copy))
+        return PlanCopy::AuthorGone;
 
     store::ClosingQuery closeTests(FDQueryGetPlanGuidelines);
     FDQueryGetPlanGuidelines.bind(QStringLiteral("ID"), FEmulationPlanID);
@@ -215,7 +225,7 @@ bool TMainForm::CopyPlanRows(const QString &NewPlanID)
         FDQueryGetPlanGuidelines.next();
     }
     transaction.commit();
-    return true;
+    return PlanCopy::Copied;
 }
 
 bool TMainForm::PlanRowExists(const QString &PlanID)

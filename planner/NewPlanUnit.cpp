@@ -3,6 +3,7 @@
 #include "planner/GoneMessage.h"
 
 #include "platform/Platform.h"
+#include "store/PlanRow.h"
 #include "store/Transaction.h"
 #include "store/Values.h"
 #include "widgets/CenteringPanel.h"
@@ -66,23 +67,13 @@ TNewPlanForm::~TNewPlanForm() = default;
 void TNewPlanForm::Setup(bool IsNew, const QString &EmulationPlanID)
 {
     for (store::Query *query : {&FDQueryGetProviders, &FDQueryInsertNewPlan, &FDQueryGetEmulationPlan,
-                                &FDQueryDeleteEmulationPlan, &FDQueryInsertNewProvider})
+                                &FDQueryDeleteEmulationPlan, &FDQueryInsertNewProvider, &FDQueryGetAuthor})
         query->setConnection(FConnectionObj);
 
-    FProviderUniverse.clear();
-    FDQueryGetProviders.open();
-    const int providers = FDQueryGetProviders.rowCount();
-    FDQueryGetProviders.first();
-    for (int i = 0; i < providers; ++i) {
-        FProviderUniverse.append(FDQueryGetProviders.field(QStringLiteral("id")));
-        ui->RzComboBoxProviders->addItem(FDQueryGetProviders.field(QStringLiteral("name")));
-        FDQueryGetProviders.next();
-    }
-    ui->RzComboBoxProviders->addItem(AddNewReference);
+    FillProviders();
     // Only the user's choice reaches the handler, never a selection by code.
     connect(ui->RzComboBoxProviders, &QComboBox::activated, this,
             [this] { platform::guarded(this, [this] { RzComboBoxProvidersChange(); }); });
-    FDQueryGetProviders.close();
 
     FIsNew = IsNew;
 
@@ -110,9 +101,12 @@ void TNewPlanForm::Setup(bool IsNew, const QString &EmulationPlanID)
     ui->RzEditName->setText(FEmulationPlanName);
     setWindowTitle(QStringLiteral("Edit Emulation Plan (") + FEmulationPlanName + QLatin1Char(')'));
 
-    FCreatedByRef = FDQueryGetEmulationPlan.field(QStringLiteral("created_by_ref"));
-    ui->RzComboBoxProviders->setCurrentIndex(int(FProviderUniverse.indexOf(FCreatedByRef)));
-    ui->RzComboBoxProviders->setEnabled(false);
+    // The creator of a plan is not changed, unless it is no longer a stored
+    // identity: a plan is listed for loading only under one, so the user
+    // then chooses its author anew.
+    const int creator = int(FProviderUniverse.indexOf(FDQueryGetEmulationPlan.field(QStringLiteral("created_by_ref"))));
+    ui->RzComboBoxProviders->setCurrentIndex(creator);
+    ui->RzComboBoxProviders->setEnabled(creator < 0);
 
     ui->RzMemoDescription->setPlainText(FDQueryGetEmulationPlan.field(QStringLiteral("description")));
 
@@ -129,6 +123,22 @@ void TNewPlanForm::Setup(bool IsNew, const QString &EmulationPlanID)
     const QString markedColor = FDQueryGetEmulationPlan.field(QStringLiteral("marked_color"));
     FDQueryGetEmulationPlan.close();
     ui->scColorButton->setColor(store::toQColor(store::HexToColor(markedColor)));
+}
+
+void TNewPlanForm::FillProviders()
+{
+    const store::ClosingQuery closing(FDQueryGetProviders);
+    FProviderUniverse.clear();
+    ui->RzComboBoxProviders->clear();
+    FDQueryGetProviders.open();
+    const int providers = FDQueryGetProviders.rowCount();
+    FDQueryGetProviders.first();
+    for (int i = 0; i < providers; ++i) {
+        FProviderUniverse.append(FDQueryGetProviders.field(QStringLiteral("id")));
+        ui->RzComboBoxProviders->addItem(FDQueryGetProviders.field(QStringLiteral("name")));
+        FDQueryGetProviders.next();
+    }
+    ui->RzComboBoxProviders->addItem(AddNewReference);
 }
 
 QString TNewPlanForm::PlanGoneMessage(const QString &PlanName, const QString &NotDone)
@@ -219,10 +229,14 @@ void TNewPlanForm::FormCloseQuery(int result, bool &CanClose)
             complete = false;
         }
     } else {
+        // No creator is chosen where the plan's own is no longer listed.
         const int index = ui->RzComboBoxProviders->currentIndex();
-        // A creator that is not among the listed identities (edit mode on a
-        // store changed by other means) is kept as stored.
-        creator = index >= 0 && index < FProviderUniverse.size() ? FProviderUniverse[index] : FCreatedByRef;
+        if (index >= 0 && index < FProviderUniverse.size()) {
+            creator = FProviderUniverse[index];
+        } else {
+            markRequired(ui->RzLabelProvider);
+            complete = false;
+        }
     }
     if (!complete) {
         CanClose = false;
@@ -271,19 +285,32 @@ void TNewPlanForm::FormCloseQuery(int result, bool &CanClose)
         FDQueryDeleteEmulationPlan.bind(QStringLiteral("ID"), planId);
         FDQueryDeleteEmulationPlan.execSQL();
     }
-    FDQueryInsertNewPlan.bind(QStringLiteral("fk_bundle_id"), BundleId);
-    FDQueryInsertNewPlan.bind(QStringLiteral("id"), planId);
-    FDQueryInsertNewPlan.bind(QStringLiteral("created_by_ref"), creator);
-    FDQueryInsertNewPlan.bind(QStringLiteral("name"), title);
-    FDQueryInsertNewPlan.bind(QStringLiteral("description"), description);
-    FDQueryInsertNewPlan.bind(QStringLiteral("created"), FIsNew ? now : FCreationDate);
-    FDQueryInsertNewPlan.bind(QStringLiteral("modified"), now);
-    FDQueryInsertNewPlan.bind(QStringLiteral("start_date"), startDate);
-    FDQueryInsertNewPlan.bind(QStringLiteral("end_date"), endDate);
-    FDQueryInsertNewPlan.bind(QStringLiteral("revoked"), store::FlagText(false));
-    FDQueryInsertNewPlan.bind(QStringLiteral("marked_color"),
-                              store::ColorToHex(store::fromQColor(ui->scColorButton->color())));
-    FDQueryInsertNewPlan.execSQL();
+    const store::PlanRow row{.bundle = BundleId,
+                             .id = planId,
+                             .createdByRef = creator,
+                             .name = title,
+                             .description = description,
+                             .created = FIsNew ? now : FCreationDate,
+                             .modified = now,
+                             .startDate = startDate,
+                             .endDate = endDate,
+                             .revoked = store::FlagText(false),
+                             .markedColor = store::ColorToHex(store::fromQColor(ui->scColorButton->color()))};
+    if (!store::insertPlanRow(FDQueryInsertNewPlan, FDQueryGetAuthor, row)) {
+        // Another process deleted the chosen author meanwhile.
+        transaction.rollback();
+        CanClose = false;
+        const QString author = ui->RzComboBoxProviders->currentText();
+        platform::Prompts::showMessage(
+            this, GoneMessage(QStringLiteral("author"), author, QStringLiteral("nothing was saved")));
+        // The dialog stays open for the user to choose again, among the
+        // authors stored now.
+        FillProviders();
+        ui->RzComboBoxProviders->setCurrentIndex(-1);
+        ui->RzComboBoxProviders->setEnabled(true);
+        ui->RzEditNewReference->setEnabled(false);
+        return;
+    }
     transaction.commit();
 
     FEmulationPlanID = planId;

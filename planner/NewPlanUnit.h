@@ -62,6 +62,9 @@ private:
     // (1899-12-30 00:00:00) when it cannot be read.
     static QDateTime TimestampToDateTime(const QString &timestamp);
 
+    // Lists the stored identities in the creator box, then
+    // "--add new reference--".
+    void FillProviders();
     bool newReferenceSelected() const;
     void markRequired(QWidget *label);
 
@@ -71,13 +74,13 @@ private:
     // "--add new reference--", has none.
     QStringList FProviderUniverse;
     bool FIsNew = true;
-    // Edit mode: the row's created and created_by_ref, written back unchanged.
+    // Edit mode: the row's created, written back unchanged.
     QString FCreationDate;
-    QString FCreatedByRef;
 
     store::Query FDQueryGetProviders{QString::fromUtf8(Statements::NewPlanForm::FDQueryGetProviders)};
     store::Query FDQueryGetEmulationPlan{QString::fromUtf8(Statements::NewPlanForm::FDQueryGetEmulationPlan)};
     store::Query FDQueryDeleteEmulationPlan{QString::fromUtf8(Statements::NewPlanForm::FDQueryDeleteEmulationPlan)};
     store::Query FDQueryInsertNewProvider{QString::fromUtf8(Statements::NewPlanForm::FDQueryInsertNewProvider)};
     store::Query FDQueryInsertNewPlan{QString::fromUtf8(Statements::NewPlanForm::FDQueryInsertNewPlan)};
+    store::Query FDQueryGetAuthor{QString::fromUtf8(Statements::NewPlanForm::FDQueryGetAuthor)};
 };

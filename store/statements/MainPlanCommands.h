@@ -13,6 +13,7 @@ inline constexpr char FDQueryDeleteGuidelines[] = "DELETE FROM testing_guideline
 inline constexpr auto &FDQueryDeletePlan = Shared::DeletePlan;
 
 inline constexpr auto &FDQueryInsertNewPlan = Shared::InsertNewPlan;
+inline constexpr auto &FDQueryGetAuthor = Shared::GetAuthor;
 inline constexpr auto &FDQueryInsertTestingGuideline = Shared::InsertTestingGuideline;
 inline constexpr auto &FDQueryInsertTestingGuidelineTechniques = Shared::InsertTestingGuidelineTechniques;
 inline constexpr auto &FDQueryInsertTestingGuidelineTags = Shared::InsertTestingGuidelineTags;

@@ -16,5 +16,6 @@ inline constexpr char FDQueryInsertNewProvider[] =
     "VALUES (:fk_bundle_id, :id, :created, :modified, :name, :type, :identity_class);";
 
 inline constexpr auto &FDQueryInsertNewPlan = Shared::InsertNewPlan;
+inline constexpr auto &FDQueryGetAuthor = Shared::GetAuthor;
 
 } // namespace Statements::NewPlanForm

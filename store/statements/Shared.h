@@ -13,6 +13,8 @@ inline constexpr char DeleteTestTechniques[] =
     "DELETE FROM testing_guideline_technique WHERE fk_testing_guideline_id IS :ID;";
 inline constexpr char DeleteTestTags[] = "DELETE FROM testing_guideline_tags WHERE fk_testing_guideline_id IS :ID;";
 inline constexpr char DeletePlan[] = "DELETE FROM emulation_plan WHERE id IS :ID;";
+// A plan's author: an identity object.
+inline constexpr char GetAuthor[] = "SELECT id FROM sdos_object WHERE id IS :ID AND type IS \"identity\";";
 inline constexpr char GetTechniqueURL[] =
     "SELECT url FROM external_references WHERE fk_object_id IS :ID AND source_name IS \"mitre-attack\";";
 

@@ -281,7 +281,9 @@ private slots:
     void editWritesColourInUpperCase();
     void editDates_data();
     void editDates();
-    void editKeepsUnlistedCreator();
+    void editOfAPlanWhoseAuthorIsGone();
+    void saveForAnAuthorDeletedElsewhere_data();
+    void saveForAnAuthorDeletedElsewhere();
     void editOpeningFails_data();
     void editOpeningFails();
     void editOfAPlanDeletedElsewhere_data();
@@ -811,20 +813,102 @@ void TestPlans::editDates()
     QCOMPARE(row[8], savedEnd);
 }
 
-void TestPlans::editKeepsUnlistedCreator()
+// A plan whose author is no longer a stored identity is listed for loading
+// no more; its edit asks for an author instead of storing the gone one.
+void TestPlans::editOfAPlanWhoseAuthorIsGone()
 {
     openStore();
     m_db->exec(QStringLiteral("UPDATE emulation_plan SET created_by_ref = 'identity--GONE' WHERE id IS 'emulation-plan--GREEN'"));
     TNewPlanForm form(&mainWindow());
     form.FConnectionObj = &mainWindow().FDConnection;
     form.Setup(false, QStringLiteral("emulation-plan--GREEN"));
-    QCOMPARE(child<QComboBox>(form, "RzComboBoxProviders")->currentIndex(), -1);
+    auto *creator = child<QComboBox>(form, "RzComboBoxProviders");
+    QCOMPARE(creator->currentIndex(), -1);
+    QVERIFY(creator->isEnabled());
     form.show();
+    const QString before = storeSnapshot(*m_db);
+    click(child<QPushButton>(form, "RzButtonCreate"));
+    QVERIFY(form.isVisible());
+    QCOMPARE(m_platform->messages, QStringList{QStringLiteral("Complete the \"highlighted\" required field(s)")});
+    QCOMPARE(textColor(child<QLabel>(form, "RzLabelProvider")), QColor(Qt::red));
+    QCOMPARE(storeSnapshot(*m_db), before);
+
+    chooseItem(creator, 1);
     click(child<QPushButton>(form, "RzButtonCreate"));
     QVERIFY(!form.isVisible());
-    QVERIFY(m_platform->messages.isEmpty());
-    QCOMPARE(planRowInStore(*m_db, QStringLiteral("emulation-plan--GREEN")).value(2), QStringLiteral("identity--GONE"));
+    QCOMPARE(planRowInStore(*m_db, QStringLiteral("emulation-plan--GREEN")).value(2), QStringLiteral("identity--B"));
     QCOMPARE(m_db->count(QStringLiteral("sdos_object"), QStringLiteral("type IS 'identity'")), 3);
+}
+
+void TestPlans::saveForAnAuthorDeletedElsewhere_data()
+{
+    QTest::addColumn<bool>("edit"); // Red's Update, else Create New Plan
+    QTest::addColumn<int>("creator");
+    QTest::addColumn<QString>("author");
+    QTest::addColumn<QString>("authorId");
+    QTest::newRow("new plan") << false << 2 << QStringLiteral("Idle Team") << QStringLiteral("identity--C");
+    QTest::newRow("edited plan") << true << 0 << QStringLiteral("Red Team") << QStringLiteral("identity--A");
+}
+
+// The author chosen in the dialog is deleted by another process before the
+// user confirms: nothing is stored under it, and the user chooses again.
+void TestPlans::saveForAnAuthorDeletedElsewhere()
+{
+    QFETCH(bool, edit);
+    QFETCH(int, creator);
+    QFETCH(QString, author);
+    QFETCH(QString, authorId);
+    openStore();
+    if (edit)
+        loadPlanThroughLink(0, 0);
+    m_platform->clearRecords();
+
+    QString before;
+    QString writtenElsewhere = QStringLiteral("no message shown");
+    m_platform->onMessage([&](const QString &) { writtenElsewhere = m_db->writeFromElsewhere(); });
+    m_platform->onModal([&](QDialog &dialog) {
+        auto *combo = child<QComboBox>(dialog, "RzComboBoxProviders");
+        if (!edit)
+            chooseItem(combo, creator);
+        QCOMPARE(combo->currentText(), author);
+        child<QLineEdit>(dialog, "RzEditName")->setText(QStringLiteral("Typed title"));
+        m_db->exec(QStringLiteral("DELETE FROM sdos_object WHERE id IS '%1';").arg(authorId));
+        before = storeSnapshot(*m_db);
+        click(child<QPushButton>(dialog, "RzButtonCreate"));
+
+        // Nothing written, the dialog open with what was typed, the author
+        // list as stored now, and no author chosen.
+        QCOMPARE(storeSnapshot(*m_db), before);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(child<QLineEdit>(dialog, "RzEditName")->text(), QStringLiteral("Typed title"));
+        QStringList listed;
+        for (int i = 0; i < combo->count(); ++i)
+            listed << combo->itemText(i);
+        QVERIFY2(!listed.contains(author), qPrintable(listed.join(", ")));
+        QCOMPARE(listed.size(), 3);
+        QCOMPARE(combo->currentIndex(), -1);
+        QVERIFY(combo->isEnabled());
+
+        chooseItem(combo, 0);
+        click(child<QPushButton>(dialog, "RzButtonCreate"));
+        QVERIFY(!dialog.isVisible());
+    });
+    if (edit)
+        doubleClickPlanNode();
+    else
+        click(child<QLabel>(mainWindow(), "RzLabelCreateNewPlan"));
+
+    QCOMPARE(m_platform->messages, QStringList{QStringLiteral("The author \"") + author
+                                               + QStringLiteral("\" is no longer in the database; nothing was saved.")});
+    QCOMPARE(writtenElsewhere, QString());
+    QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+    // The second choice is stored: the first identity left.
+    const QString firstLeft = edit ? QStringLiteral("identity--B") : QStringLiteral("identity--A");
+    QCOMPARE(m_db->count(QStringLiteral("emulation_plan"),
+                         QStringLiteral("name IS 'Typed title' AND created_by_ref IS '%1'").arg(firstLeft)),
+             1);
+    QCOMPARE(m_db->count(QStringLiteral("emulation_plan"), QStringLiteral("created_by_ref IS '%1'").arg(authorId)),
+             edit ? 1 : 0); // Green stays under the deleted author: it was not edited
 }
 
 void TestPlans::editOpeningFails_data()
@@ -1680,32 +1764,54 @@ void TestPlans::copyFailureLeavesStore()
 void TestPlans::copyOfAPlanDeletedElsewhere_data()
 {
     QTest::addColumn<QString>("deletion"); // by another process, after Red was loaded
-    QTest::newRow("plan row alone") << QStringLiteral("DELETE FROM emulation_plan WHERE id IS 'emulation-plan--RED';");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("planStaysShown");
+    const QString planGone = QStringLiteral("The plan \"Red\" is no longer in the database; nothing was copied.");
+    QTest::newRow("plan row alone") << QStringLiteral("DELETE FROM emulation_plan WHERE id IS 'emulation-plan--RED';")
+                                    << planGone << false;
     QTest::newRow("plan with its tests")
         << QStringLiteral("DELETE FROM testing_guideline_technique WHERE fk_testing_guideline_id LIKE 'testing-guideline--R%';"
                           "DELETE FROM testing_guideline_tags WHERE fk_testing_guideline_id LIKE 'testing-guideline--R%';"
                           "DELETE FROM testing_guideline WHERE fk_emulation_plan_id IS 'emulation-plan--RED';"
-                          "DELETE FROM emulation_plan WHERE id IS 'emulation-plan--RED';");
+                          "DELETE FROM emulation_plan WHERE id IS 'emulation-plan--RED';")
+        << planGone << false;
+    // A copy under an author that is gone could never be loaded again.
+    QTest::newRow("the plan's author") << QStringLiteral("DELETE FROM sdos_object WHERE id IS 'identity--A';")
+                                       << QStringLiteral("The author of the plan \"Red\" is no longer in the "
+                                                         "database; nothing was copied.")
+                                       << true;
 }
 
 void TestPlans::copyOfAPlanDeletedElsewhere()
 {
     QFETCH(QString, deletion);
+    QFETCH(QString, message);
+    QFETCH(bool, planStaysShown);
     openStore();
     loadPlanThroughLink(0, 0);
     m_db->exec(deletion);
     const QString before = storeSnapshot(*m_db);
     m_platform->clearRecords();
     m_platform->answerPrompt(true);
+    QString writtenElsewhere = QStringLiteral("no message shown");
+    m_platform->onMessage([&](const QString &) { writtenElsewhere = m_db->writeFromElsewhere(); });
     click(child<QLabel>(mainWindow(), "RzLabelCopyPlan"));
 
-    // Nothing is written from what the window still holds, and the user is told.
+    // Nothing is written from what the window still holds, and the user is
+    // told, with no lock held meanwhile.
     QCOMPARE(storeSnapshot(*m_db), before);
-    QCOMPARE(m_platform->messages,
-             QStringList{QStringLiteral("The plan \"Red\" is no longer in the database; nothing was copied.")});
+    QCOMPARE(m_platform->messages, QStringList{message});
+    QCOMPARE(writtenElsewhere, QString());
     QVERIFY(m_platform->errors.isEmpty());
     QVERIFY(m_platform->prompts.isEmpty());
     QVERIFY(m_platform->modalDialogs.isEmpty());
+    if (planStaysShown) {
+        QCOMPARE(MainFormTestAccess::planId(mainWindow()), QStringLiteral("emulation-plan--RED"));
+        QCOMPARE(rootId(mainWindow()), QStringLiteral("emulation-plan--RED"));
+        checkStates(true, true, true, false);
+    } else {
+        checkNoPlanShown();
+    }
 }
 
 void TestPlans::deletePlan()
