@@ -1,10 +1,12 @@
 #include "platform/Files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <csignal>
 #include <stdexcept>
 
 namespace platform::Files {
@@ -29,7 +31,20 @@ void refuseUnlessRegularFile(const QFileInfo &info)
         refuseWrite(info, QStringLiteral("it is not a regular file."));
 }
 
+// A write past the process's file-size limit (RLIMIT_FSIZE) raises SIGXFSZ,
+// which ends the program unless it is ignored; ignored, the write fails with
+// EFBIG like one on a full disk, and writeWhole names it and keeps the old
+// file. Set as the application starts.
+void ignoreFileSizeSignal()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(ignoreFileSizeSignal)
 
 void refuseUnlessRegularFile(const QString &path)
 {

@@ -34,13 +34,12 @@ inline bool setImmutable(const QString &path, bool immutable)
 }
 
 // While this lives, no file of the process may grow past `bytes`: a write
-// beyond fails as on a full disk (EFBIG, with the signal that would end the
-// process ignored).
+// beyond fails as on a full disk (EFBIG), as long as the program ignores the
+// signal that would end it (SIGXFSZ), as it does from its start.
 struct FileSizeLimit
 {
     explicit FileSizeLimit(rlim_t bytes)
     {
-        std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &previous);
         rlimit limit = previous;
         limit.rlim_cur = bytes;
