@@ -1,13 +1,20 @@
-// Names from the database reach the desktop's own prompts: they are shown as
-// they are stored, never read as markup.
+// Names from the database reach the desktop's own prompts and the test
+// editor's tag list: they are shown as they are stored, never read as markup.
 
 #include "tests/interaction/PlannerWindow.h"
 
+#include "planner/SearchResultsModel.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/PipeTrap.h"
+#include "widgets/GroupingGrid.h"
+#include "widgets/HtmlListBox.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QTreeView>
 
 using namespace plannerwindow;
 using testsupport::ModalAnswers;
@@ -31,6 +38,27 @@ QString sqlText(QString text)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
+// What a row of the tag list shows: the text of the document it is drawn from.
+QStringList shownTags(const HtmlListBox &list)
+{
+    QStringList shown;
+    for (int r = 0; r < list.count(); ++r) {
+        QTextDocument document;
+        document.setHtml(list.item(r)->text());
+        shown.append(document.toPlainText());
+    }
+    return shown;
+}
+
+// The tags of a test, in their order: tag|colour.
+QString storedTags(Fixture &fx, const QString &testId)
+{
+    return fx.scalar(QStringLiteral("SELECT group_concat(tag || '|' || tag_color, ',') FROM "
+                                    "(SELECT tag, tag_color FROM testing_guideline_tags "
+                                    "WHERE fk_testing_guideline_id = %1 ORDER BY rowid)")
+                         .arg(sqlText(testId)));
+}
+
 } // namespace
 
 class TestPlainText : public QObject
@@ -47,6 +75,8 @@ private slots:
 
     void promptsShowStoredNamesAsTheyStand_data();
     void promptsShowStoredNamesAsTheyStand();
+    void tagListShowsStoredTagsAsTheyStand_data();
+    void tagListShowsStoredTagsAsTheyStand();
 };
 
 void TestPlainText::promptsShowStoredNamesAsTheyStand_data()
@@ -153,6 +183,84 @@ void TestPlainText::promptsShowStoredNamesAsTheyStand()
                      "SELECT (SELECT group_concat(id || name, ',') FROM testing_guideline) || '|' || "
                      "(SELECT group_concat(id || name, ',') FROM emulation_plan)")),
                  before);
+}
+
+void TestPlainText::tagListShowsStoredTagsAsTheyStand_data()
+{
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<QString>("kind"); // of markup in the tag
+    for (const char *kind : {"picture", "bold"})
+        for (const char *opening : {"planner", "search result", "test copy"})
+            QTest::addRow("%s, %s", opening, kind) << QString::fromLatin1(opening) << QString::fromLatin1(kind);
+}
+
+void TestPlainText::tagListShowsStoredTagsAsTheyStand()
+{
+    QFETCH(QString, opening);
+    QFETCH(QString, kind);
+    const PipeTrap pipe;
+    QVERIFY(pipe.isValid());
+    const QString tag = markupText(kind, pipe);
+    Program p(QStringLiteral("UPDATE testing_guideline_tags SET tag = %1 WHERE id = 'db-key--G1';").arg(sqlText(tag)));
+    const QString tagsBefore = storedTags(*p.fixture, TestScan);
+
+    // The editor, once open, shows its Tags tab, as when the user clicks it.
+    ModalAnswers modal;
+    QStringList shown;
+    int opensWhileOpen = -1;
+    if (opening == QLatin1String("test copy"))
+        modal.answerBox(QMessageBox::Ok);
+    modal.then([&](QWidget &window) {
+        auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("RzPageControlMain"));
+        auto *list = window.findChild<HtmlListBox *>(QStringLiteral("HtListBoxTags"));
+        if (!tabs || !list) {
+            static_cast<QDialog &>(window).reject();
+            return;
+        }
+        tabs->setCurrentWidget(window.findChild<QWidget *>(QStringLiteral("TabSheetTags")));
+        QApplication::processEvents();
+        list->viewport()->grab(); // every row drawn
+        opensWhileOpen = pipe.opens();
+        shown = shownTags(*list);
+        static_cast<QDialog &>(window).reject();
+    });
+
+    if (opening == QLatin1String("planner")) {
+        p.load();
+        p.doubleClick(p.nodeOf(TestScan));
+    } else if (opening == QLatin1String("search result")) {
+        auto *views = p.find<QTabWidget>("RzPageControlViews");
+        views->setCurrentWidget(p.find<QWidget>("TabSheetSearch"));
+        QLineEdit *box = p.find<QLineEdit>("cxButtonEditAllEventsSearchText");
+        QTest::keyClicks(box, QStringLiteral("Probe"));
+        QTest::keyClick(box, Qt::Key_Return);
+        auto *grid = p.find<GroupingGrid>("cxGridSearch");
+        const QAbstractItemModel *model = grid->model();
+        QModelIndex link;
+        for (int r = 0; r < model->rowCount() && !link.isValid(); ++r)
+            if (model->index(r, SearchResultsModel::SourceTable).data().toString() == QLatin1String("Tag"))
+                link = model->index(r, SearchResultsModel::Ref);
+        QVERIFY(link.isValid());
+        grid->view()->scrollTo(link);
+        QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, grid->view()->visualRect(link).center());
+    } else {
+        p.load();
+        p.click(p.nodeOf(TestScan));
+        p.press("BitBtnCopyTest");
+    }
+
+    QCOMPARE(modal.unanswered(), 0);
+    QCOMPARE(modal.unexpected, QStringList());
+    // Neither drawing the rows nor anything else opened the pipe.
+    QCOMPARE(opensWhileOpen, 0);
+    QCOMPARE(pipe.opens(), 0);
+    QCOMPARE(shown, (QStringList{tag, QStringLiteral("blue tag")}));
+    // The stored tags are as they were; a copy carries them exactly.
+    QCOMPARE(storedTags(*p.fixture, TestScan), tagsBefore);
+    if (opening == QLatin1String("test copy")) {
+        const QString copy = p.fixture->scalar(QStringLiteral("SELECT id FROM testing_guideline WHERE name = 'Copy of Scan'"));
+        QCOMPARE(storedTags(*p.fixture, copy), tagsBefore);
+    }
 }
 
 QTEST_MAIN(TestPlainText)
