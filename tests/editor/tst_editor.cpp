@@ -1815,7 +1815,9 @@ private slots:
         color.replace(QStringLiteral("%1"), pipe.path());
         const bool typed = color.isEmpty();
         const QString other = QStringLiteral("testing-guideline--OTHER");
-        const auto sqlText = [](QString text) { return QLatin1Char('\'') + text.replace('\'', "''") + QLatin1Char('\''); };
+        const auto sqlText = [](QString text) {
+            return QLatin1Char('\'') + text.replace('\'', "''") + QLatin1Char('\'');
+        };
         if (!typed)
             fx->exec(QStringLiteral("INSERT INTO testing_guideline_tags (fk_testing_guideline_id, tag, tag_color, id) "
                                     "VALUES (%1, %2, %3, 'db-key--STORED');")
@@ -1848,10 +1850,10 @@ private slots:
             QCOMPARE(form->ui->EditTagValue->text(), tag);
             click(form->ui->RzButtonAddColorTag);
         }
-        const QStringList rows = shown(*form);
+        const QStringList opened = shown(*form);
         // Drawing the rows opened nothing.
         QCOMPARE(pipe.opens(), 0);
-        QCOMPARE(rows, expected);
+        QCOMPARE(opened, expected);
 
         // Saved, and opened again, the tag is what was typed or stored.
         toggleRow(tactic(*form, "initial-access"), "Phishing (T1566)");
