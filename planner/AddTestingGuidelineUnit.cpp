@@ -262,8 +262,7 @@ void TAddTestingGuidelineForm::Setup(bool IsNewMode, const QString &TestingGuide
             for (int r = 0; r < FDQueryGetTags.rowCount(); ++r) {
                 const QString tag = FDQueryGetTags.value(r, tagColumn);
                 const QString tagColor = FDQueryGetTags.value(r, colorColumn);
-                ui->HtListBoxTags->addMarkup(QStringLiteral("<div style=\"background:") + tagColor
-                                             + QStringLiteral("\">") + tag + QStringLiteral("</div>"));
+                ui->HtListBoxTags->addColoredText(tag, tagColor, HtmlListBox::Block::Division);
                 FTags.append({tag, tagColor});
             }
         }
@@ -772,8 +771,7 @@ void TAddTestingGuidelineForm::RzButtonAddColorTagClick()
         if (IsBlank(text))
             return;
         const QString color = store::ColorToHex(store::fromQColor(ui->dxColorPickerTag->color()));
-        ui->HtListBoxTags->addMarkup(QStringLiteral("<p style=\"background:") + color + QStringLiteral("\">") + text
-                                     + QStringLiteral("</p>"));
+        ui->HtListBoxTags->addColoredText(text, color, HtmlListBox::Block::Paragraph);
         FTags.append({text, color});
     });
 }

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -16,19 +17,35 @@ namespace platform {
 
 namespace {
 
+// The texts of the prompts carry names from the database, which are data:
+// every label of the box shows its text as it stands. The main label takes
+// the format before it gets its text. The informative text's label keeps
+// Qt's automatic format whatever the main label's is, so each label is set
+// once all texts are in; nothing is laid out before the box is shown.
+void setPlainTexts(QMessageBox &box, const QString &text, const QString &informativeText = QString())
+{
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setInformativeText(informativeText);
+    for (QLabel *label : box.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+}
+
 class QtPlatform final : public Platform
 {
 public:
     void showMessage(QWidget *parent, const QString &text) override
     {
-        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, parent);
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), QString(), QMessageBox::Ok, parent);
+        setPlainTexts(box, text);
         box.exec();
     }
 
     bool askYesNo(QWidget *parent, const QString &text) override
     {
-        QMessageBox box(QMessageBox::Information, QApplication::applicationName(), text,
+        QMessageBox box(QMessageBox::Information, QApplication::applicationName(), QString(),
                         QMessageBox::Yes | QMessageBox::No, parent);
+        setPlainTexts(box, text);
         return box.exec() != QMessageBox::No;
     }
 
@@ -36,9 +53,9 @@ public:
     {
         // The title is the prompt's heading; the window has no caption of its
         // own and shows the program's name, like the other message boxes.
-        QMessageBox box(QMessageBox::Information, QApplication::applicationName(), prompt.title,
+        QMessageBox box(QMessageBox::Information, QApplication::applicationName(), QString(),
                         QMessageBox::Ok | QMessageBox::Cancel, parent);
-        box.setInformativeText(prompt.text);
+        setPlainTexts(box, prompt.title, prompt.text);
         box.setDefaultButton(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Cancel);
         auto *check = new QCheckBox(prompt.verificationText, &box);
@@ -61,7 +78,8 @@ public:
 
     void showError(QWidget *parent, const QString &text) override
     {
-        QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok, parent);
+        QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), QString(), QMessageBox::Ok, parent);
+        setPlainTexts(box, text);
         box.exec();
     }
 

@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 
@@ -83,9 +84,23 @@ HtmlListBox::HtmlListBox(QWidget *parent)
     setItemDelegate(new HtmlDelegate(this));
 }
 
-void HtmlListBox::addMarkup(const QString &markup)
+void HtmlListBox::addColoredText(const QString &text, const QString &colorText, Block block)
 {
-    addItem(markup);
+    addItem(rowMarkup(text, colorText, block));
+}
+
+QString HtmlListBox::rowMarkup(const QString &text, const QString &colorText, Block block)
+{
+    // The colour text comes from the database too and goes into a style
+    // attribute: anything but a colour could end the attribute or bring in
+    // a picture of its own (background:url(...)).
+    static const QRegularExpression colorPattern(QStringLiteral("\\A#[0-9A-Fa-f]{6}\\z"));
+    const QString element = block == Block::Paragraph ? QStringLiteral("p") : QStringLiteral("div");
+    const QString style = colorPattern.match(colorText).hasMatch()
+                              ? QStringLiteral(" style=\"background:") + colorText + QLatin1Char('"')
+                              : QString();
+    return QLatin1Char('<') + element + style + QLatin1Char('>') + text.toHtmlEscaped() + QStringLiteral("</")
+           + element + QLatin1Char('>');
 }
 
 int HtmlListBox::selectedRow() const

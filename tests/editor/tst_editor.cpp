@@ -5,6 +5,7 @@
 #include "store/Values.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/MemoTexts.h"
+#include "tests/support/PipeTrap.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "tests/support/Typing.h"
 #include "widgets/CheckListBox.h"
@@ -23,6 +24,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
+#include <QTextDocument>
 
 #include <memory>
 #include <stdexcept>
@@ -503,7 +505,7 @@ private slots:
         QCOMPARE(ui.HtListBoxTags->count(), 2);
         QCOMPARE(ui.HtListBoxTags->item(0)->text(), QStringLiteral("<div style=\"background:#FF0000\">red tag</div>"));
         QCOMPARE(ui.HtListBoxTags->item(1)->text(),
-                 QStringLiteral("<div style=\"background:#00FF00\">a=b <b>x</b></div>"));
+                 QStringLiteral("<div style=\"background:#00FF00\">a=b &lt;b&gt;x&lt;/b&gt;</div>"));
         QVERIFY(!ui.RzButtonRemoveColorTag->isEnabled());
     }
 
@@ -1780,6 +1782,91 @@ private slots:
         QCOMPARE(QColor(image.pixel(first.right() - 10, first.center().y())), QColor(0xFF, 0, 0));
         const QRect third = ui.HtListBoxTags->visualItemRect(ui.HtListBoxTags->item(2));
         QCOMPARE(QColor(image.pixel(third.right() - 10, third.center().y())), QColor(0, 0, 0));
+    }
+
+    // ---- tags are data: shown and stored as they stand -------------------------------
+
+    void tagsShowAsTheyStand_data()
+    {
+        QTest::addColumn<QString>("tag");   // %1 stands for a named pipe's path
+        QTest::addColumn<QString>("color"); // the stored colour text; empty: typed, the picker untouched
+        QTest::addColumn<QColor>("drawn");  // the row's background; invalid: the list's own
+        const QColor black(0, 0, 0);
+        const QColor none;
+        QTest::newRow("picture, typed") << "<img src=\"%1\">x" << "" << black;
+        QTest::newRow("bold, typed") << "<b>x</b>" << "" << black;
+        QTest::newRow("entities, typed") << "&lt;b&gt; &amp; &#60;" << "" << black;
+        QTest::newRow("picture, stored") << "<img src=\"%1\">x" << "#FF0000" << QColor(0xFF, 0, 0);
+        QTest::newRow("bold, stored in lower case") << "a <b>x</b>" << "#1a2b3c" << QColor(0x1A, 0x2B, 0x3C);
+        // The colour text goes into the row's style: what is not a colour is not drawn.
+        QTest::newRow("colour that ends its attribute") << "x" << "#FF0000\"><img src=\"%1\">" << none;
+        QTest::newRow("colour that is a picture") << "x" << "url(%1)" << none;
+        QTest::newRow("colour followed by a picture") << "x" << "#FF0000;background-image:url(%1)" << none;
+    }
+
+    void tagsShowAsTheyStand()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, color);
+        QFETCH(QColor, drawn);
+        const testsupport::PipeTrap pipe;
+        QVERIFY(pipe.isValid());
+        tag.replace(QStringLiteral("%1"), pipe.path());
+        color.replace(QStringLiteral("%1"), pipe.path());
+        const bool typed = color.isEmpty();
+        const QString other = QStringLiteral("testing-guideline--OTHER");
+        const auto sqlText = [](QString text) {
+            return QLatin1Char('\'') + text.replace('\'', "''") + QLatin1Char('\'');
+        };
+        if (!typed)
+            fx->exec(QStringLiteral("INSERT INTO testing_guideline_tags (fk_testing_guideline_id, tag, tag_color, id) "
+                                    "VALUES (%1, %2, %3, 'db-key--STORED');")
+                         .arg(sqlText(other), sqlText(tag), sqlText(color)));
+
+        // What the Tags tab shows: the text of each row, and its background.
+        const auto shown = [&](TAddTestingGuidelineForm &form) {
+            auto &ui = *form.ui;
+            ui.RzPageControlMain->setCurrentWidget(ui.TabSheetTags);
+            QApplication::processEvents();
+            const QImage image = ui.HtListBoxTags->viewport()->grab().toImage();
+            QStringList rows;
+            for (int r = 0; r < ui.HtListBoxTags->count(); ++r) {
+                QTextDocument document;
+                document.setHtml(ui.HtListBoxTags->item(r)->text());
+                const QRect rect = ui.HtListBoxTags->visualItemRect(ui.HtListBoxTags->item(r));
+                const QColor background(image.pixel(rect.right() - 10, rect.center().y()));
+                rows.append(document.toPlainText() + QLatin1Char('|')
+                            + (background == ui.HtListBoxTags->palette().color(QPalette::Base)
+                                   ? QStringLiteral("none") : background.name()));
+            }
+            return rows;
+        };
+        const QStringList expected{tag + QLatin1Char('|') + (drawn.isValid() ? drawn.name() : QStringLiteral("none"))};
+
+        auto form = openEdit(other, QStringLiteral("Other"));
+        if (typed) {
+            form->ui->RzPageControlMain->setCurrentWidget(form->ui->TabSheetTags);
+            typeText(form->ui->EditTagValue, tag);
+            QCOMPARE(form->ui->EditTagValue->text(), tag);
+            click(form->ui->RzButtonAddColorTag);
+        }
+        const QStringList opened = shown(*form);
+        // Drawing the rows opened nothing.
+        QCOMPARE(pipe.opens(), 0);
+        QCOMPARE(opened, expected);
+
+        // Saved, and opened again, the tag is what was typed or stored.
+        toggleRow(tactic(*form, "initial-access"), "Phishing (T1566)");
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+        const QStringList stored{tag + QLatin1Char('|') + (typed ? QStringLiteral("#000000") : color)};
+        QCOMPARE(tags(other), stored);
+        form = openEdit(other, QStringLiteral("Other"));
+        const QStringList reopened = shown(*form);
+        QCOMPARE(pipe.opens(), 0);
+        QCOMPARE(reopened, expected);
+        pressOk(*form);
+        QCOMPARE(tags(other), stored);
     }
 };
 
