@@ -3,8 +3,8 @@
 #include "ui_NavigatorExportUnit.h"
 
 #include "navigator/NavigatorLayer.h"
-#include "planner/GoneMessage.h"
 #include "platform/Files.h"
+#include "store/GoneMessage.h"
 #include "store/Transaction.h"
 #include "store/Values.h"
 #include "store/statements/NavigatorExportUnit.h"
@@ -138,7 +138,7 @@ bool TNavigatorExportForm::PlanGone(store::Transaction &Reading, const QString &
     if (PlanID == FPlanID)
         FPlanGone = true;
     platform::Prompts::showMessage(
-        this, GoneMessage(QStringLiteral("plan"), PlanName, QStringLiteral("nothing was exported")));
+        this, store::GoneMessage(QStringLiteral("plan"), PlanName, QStringLiteral("nothing was exported")));
     return true;
 }
 

@@ -1,6 +1,6 @@
 #include "planner/AddTestingGuidelineUnit.h"
 
-#include "planner/GoneMessage.h"
+#include "store/GoneMessage.h"
 
 #include "ui_AddTestingGuidelineUnit.h"
 
@@ -929,19 +929,14 @@ void TAddTestingGuidelineForm::FormCloseQuery(bool &CanClose)
     case SaveResult::PlanGone:
         FPlanGone = true;
         platform::Prompts::showMessage(
-            this, GoneMessage(QStringLiteral("plan"), FTestingPlanName, QStringLiteral("nothing was saved")));
+            this, store::GoneMessage(QStringLiteral("plan"), FTestingPlanName, QStringLiteral("nothing was saved")));
         break;
     case SaveResult::TestGone:
         FTestGone = true;
-        platform::Prompts::showMessage(this, TestGoneMessage(FTestingGuidelineName, QStringLiteral("nothing was saved")));
+        platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("test"), FTestingGuidelineName, QStringLiteral("nothing was saved")));
         break;
     }
     CanClose = false;
-}
-
-QString TAddTestingGuidelineForm::TestGoneMessage(const QString &TestName, const QString &NotDone)
-{
-    return GoneMessage(QStringLiteral("test"), TestName, NotDone);
 }
 
 // Stores the test row, its technique links and its tags whole or not at all:

@@ -61,11 +61,6 @@ public:
     bool FTestGone = false;
     bool FPlanGone = false;
 
-    // The message for a test that another window or process deleted,
-    // naming it, with what was therefore not done, if anything:
-    // The test "<name>" is no longer in the database[; <notDone>].
-    static QString TestGoneMessage(const QString &TestName, const QString &NotDone = QString());
-
     // Prepares the window for one use. Throws the database failure or a colour
     // conversion error; the window must then not be shown. In edit mode, when
     // the test's row is gone, it sets FTestGone and fills nothing: the opener

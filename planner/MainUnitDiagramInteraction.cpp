@@ -1,7 +1,7 @@
 #include "planner/MainUnit.h"
 
 #include "planner/AddTestingGuidelineUnit.h"
-#include "planner/GoneMessage.h"
+#include "store/GoneMessage.h"
 #include "planner/KorvaneData.h"
 #include "planner/NewPlanUnit.h"
 #include "platform/Files.h"
@@ -164,7 +164,7 @@ bool TMainForm::EditTest(const QString &TestID, const QString &TestName)
     editor->Setup(false, TestID, TestName, FEmulationPlanID, FEmulationPlanName, 0);
     if (editor->FTestGone) {
         // Another window or process deleted the test: the diagram drops it.
-        platform::Prompts::showMessage(this, TAddTestingGuidelineForm::TestGoneMessage(TestName));
+        platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("test"), TestName));
         RebuildLoadedPlan();
         return false;
     }
@@ -190,7 +190,7 @@ void TMainForm::scColorButtonChangeColor()
     if (hasPrefix(id, store::TestIdPrefix)) {
         if (!StoreNodeColor(FDQueryGetGuideline, FDQueryUpdateTestColor, QStringLiteral("MARKED_COLOR"), id,
                             colorText)) {
-            platform::Prompts::showMessage(this, TAddTestingGuidelineForm::TestGoneMessage(
+            platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("test"), 
                                                      TestNameOfNodeText(node->text()), QStringLiteral("nothing was saved")));
             RebuildLoadedPlan();
             return;
@@ -208,7 +208,7 @@ void TMainForm::scColorButtonChangeColor()
     } else if (hasPrefix(id, store::KeyIdPrefix)) {
         if (!StoreNodeColor(FDQueryGetTag, FDQueryUpdateTagColor, QStringLiteral("TAG_COLOR"), id, colorText)) {
             platform::Prompts::showMessage(
-                this, GoneMessage(QStringLiteral("tag"), node->text(), QStringLiteral("nothing was saved")));
+                this, store::GoneMessage(QStringLiteral("tag"), node->text(), QStringLiteral("nothing was saved")));
             // The diagram drops the tag, or the plan when it went too.
             RebuildLoadedPlan();
             return;

@@ -1,11 +1,11 @@
 #include "planner/MainUnit.h"
 
-#include "planner/GoneMessage.h"
 #include "planner/KorvaneData.h"
 #include "planner/LoadPlansUnit.h"
 #include "planner/NewPlanUnit.h"
 #include "planner/SharedResourcesUnit.h"
 #include "platform/Platform.h"
+#include "store/GoneMessage.h"
 #include "store/PlanRow.h"
 #include "store/Transaction.h"
 #include "store/Values.h"
@@ -161,7 +161,7 @@ void TMainForm::RzLabelCopyPlanClick()
         return;
     case PlanCopy::AuthorGone:
         // The plan itself is still stored and stays shown.
-        platform::Prompts::showMessage(this, GoneMessage(QStringLiteral("author of the plan"), FEmulationPlanName,
+        platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("author of the plan"), FEmulationPlanName,
                                                          QStringLiteral("nothing was copied")));
         return;
     }
@@ -182,7 +182,7 @@ void TMainForm::RzLabelCopyPlanClick()
     // it; the source plan then stays shown, as after Cancel in the prompt.
     if (editor->FPlanGone) {
         platform::Prompts::showMessage(this,
-                                       TNewPlanForm::PlanGoneMessage(QStringLiteral("Copy of ") + FEmulationPlanName));
+                                       store::GoneMessage(QStringLiteral("plan"), QStringLiteral("Copy of ") + FEmulationPlanName));
         return;
     }
     platform::execModal(*editor);
@@ -291,7 +291,7 @@ void TMainForm::UnloadGonePlan()
 void TMainForm::ReportGonePlan(QString PlanName, const QString &NotDone)
 {
     UnloadGonePlan();
-    platform::Prompts::showMessage(this, TNewPlanForm::PlanGoneMessage(PlanName, NotDone));
+    platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("plan"), PlanName, NotDone));
 }
 
 bool TMainForm::ShowCopyPrompt(CopyKind kind, const QString &text)

@@ -4,6 +4,7 @@
 #include "planner/NewPlanUnit.h"
 #include "planner/SearchResultsModel.h"
 #include "platform/Platform.h"
+#include "store/GoneMessage.h"
 #include "store/Transaction.h"
 #include "widgets/GroupingGrid.h"
 
@@ -132,7 +133,7 @@ void TMainForm::cxGridDBTableViewSearchRefPropertiesStartClick(int ARecord)
         dialog->Setup(false, objectId);
         if (dialog->FPlanGone) {
             // Another process deleted the plan since the search found it.
-            platform::Prompts::showMessage(this, QStringLiteral("The plan is no longer in the database."));
+            platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("plan")));
             return;
         }
         dialog->setWindowTitle(dialog->windowTitle() + QStringLiteral(" <READ ONLY>"));
@@ -152,7 +153,7 @@ void TMainForm::cxGridDBTableViewSearchRefPropertiesStartClick(int ARecord)
         editor->Setup(false, objectId, name, FEmulationPlanID, FEmulationPlanName, 0);
         if (editor->FTestGone) {
             // Another window or process deleted the test since the search found it.
-            platform::Prompts::showMessage(this, QStringLiteral("The test is no longer in the database."));
+            platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("test")));
             return;
         }
         editor->setWindowTitle(editor->windowTitle() + QStringLiteral(" <READ ONLY>"));

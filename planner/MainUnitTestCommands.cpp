@@ -6,6 +6,7 @@
 #include "planner/OrderUnit.h"
 #include "planner/SharedResourcesUnit.h"
 #include "platform/Platform.h"
+#include "store/GoneMessage.h"
 #include "store/Transaction.h"
 #include "store/Values.h"
 #include "widgets/OrgChart.h"
@@ -80,7 +81,7 @@ void TMainForm::BitBtnCopyTestClick()
         return;
     case TestCopy::TestGone:
         platform::Prompts::showMessage(
-            this, QStringLiteral("The selected test is no longer in the database; nothing was copied."));
+            this, store::GoneMessage(QStringLiteral("selected test"), QString(), QStringLiteral("nothing was copied")));
         // The diagram drops the test.
         RebuildLoadedPlan();
         return;

@@ -1,8 +1,8 @@
 #include "planner/NewPlanUnit.h"
 
-#include "planner/GoneMessage.h"
 
 #include "platform/Platform.h"
+#include "store/GoneMessage.h"
 #include "store/PlanRow.h"
 #include "store/Transaction.h"
 #include "store/Values.h"
@@ -141,11 +141,6 @@ void TNewPlanForm::FillProviders()
     ui->RzComboBoxProviders->addItem(AddNewReference);
 }
 
-QString TNewPlanForm::PlanGoneMessage(const QString &PlanName, const QString &NotDone)
-{
-    return GoneMessage(QStringLiteral("plan"), PlanName, NotDone);
-}
-
 QDateTime TNewPlanForm::TimestampToDateTime(const QString &timestamp)
 {
     const qsizetype t = timestamp.indexOf(QLatin1Char('T'));
@@ -267,7 +262,7 @@ void TNewPlanForm::FormCloseQuery(int result, bool &CanClose)
         FPlanGone = true;
         // The dialog stays open, so that what was typed can still be read.
         CanClose = false;
-        platform::Prompts::showMessage(this, PlanGoneMessage(FEmulationPlanName, QStringLiteral("nothing was saved")));
+        platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("plan"), FEmulationPlanName, QStringLiteral("nothing was saved")));
         return;
     }
     if (addNewReference) {
@@ -302,7 +297,7 @@ void TNewPlanForm::FormCloseQuery(int result, bool &CanClose)
         CanClose = false;
         const QString author = ui->RzComboBoxProviders->currentText();
         platform::Prompts::showMessage(
-            this, GoneMessage(QStringLiteral("author"), author, QStringLiteral("nothing was saved")));
+            this, store::GoneMessage(QStringLiteral("author"), author, QStringLiteral("nothing was saved")));
         // The dialog stays open for the user to choose again, among the
         // authors stored now.
         FillProviders();

@@ -35,11 +35,6 @@ public:
     // says so and does not show the dialog.
     void Setup(bool IsNew, const QString &EmulationPlanID);
 
-    // The message for a plan that another process deleted meanwhile, naming
-    // it, with what was therefore not done, if anything:
-    // The plan "<name>" is no longer in the database[; <notDone>].
-    static QString PlanGoneMessage(const QString &PlanName, const QString &NotDone = QString());
-
     // Result: the title as last saved (edit mode: first read from the row).
     QString FEmulationPlanName;
     // Result: the plan's id (made on saving in new mode).

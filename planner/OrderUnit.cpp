@@ -3,6 +3,7 @@
 #include "planner/AddTestingGuidelineUnit.h"
 #include "planner/NewPlanUnit.h"
 #include "platform/Platform.h"
+#include "store/GoneMessage.h"
 #include "store/Transaction.h"
 
 #include "ui_OrderUnit.h"
@@ -90,7 +91,7 @@ void TOrderForm::RzButtonViewTestClick()
     editor.Setup(false, test->TestID, selected->text(), FEmulationPlanID, FEmulationPlanName, 0);
     if (editor.FTestGone) {
         // Another window or process deleted the test since the list was filled.
-        platform::Prompts::showMessage(this, TAddTestingGuidelineForm::TestGoneMessage(selected->text()));
+        platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("test"), selected->text()));
         delete ui->RzRankListBoxOrder->takeItem(ui->RzRankListBoxOrder->row(selected));
         return;
     }
@@ -130,7 +131,7 @@ bool TOrderForm::FormCloseQuery()
         // Ended before the message shows, so that no lock is held meanwhile.
         transaction.rollback();
         FPlanGone = true;
-        platform::Prompts::showMessage(this, TNewPlanForm::PlanGoneMessage(FEmulationPlanName,
+        platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("plan"), FEmulationPlanName,
                                                                            QStringLiteral("nothing was saved")));
         // Nothing is left to arrange; nothing was stored.
         setResult(QDialog::Rejected);
