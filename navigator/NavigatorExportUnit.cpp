@@ -135,8 +135,18 @@ bool TNavigatorExportForm::PlanGone(store::Transaction &Reading, const QString &
     if (store::hasRow(FDQueryGetPlan, PlanID))
         return false;
     Reading.rollback();
-    if (PlanID == FPlanID)
+    if (PlanID == FPlanID) {
+        // Nothing is left to export; Close stays.
         FPlanGone = true;
+        ui->BitBtnExportToNavigator->setEnabled(false);
+    } else {
+        // A second plan found gone is offered no more.
+        const qsizetype listed = FPlansUniverse.indexOf(PlanID);
+        if (listed >= 0) {
+            FPlansUniverse.removeAt(listed);
+            ui->RzComboBoxPlans->removeItem(int(listed));
+        }
+    }
     platform::Prompts::showMessage(
         this, store::GoneMessage(QStringLiteral("plan"), PlanName, QStringLiteral("nothing was exported")));
     return true;

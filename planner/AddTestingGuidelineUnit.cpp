@@ -933,9 +933,13 @@ void TAddTestingGuidelineForm::FormCloseQuery(bool &CanClose)
         break;
     case SaveResult::TestGone:
         FTestGone = true;
-        platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("test"), FTestingGuidelineName, QStringLiteral("nothing was saved")));
+        platform::Prompts::showMessage(
+            this, store::GoneMessage(QStringLiteral("test"), FTestingGuidelineName, QStringLiteral("nothing was saved")));
         break;
     }
+    // Nothing is left to save into; what was entered stays to be read until
+    // Cancel closes the window.
+    ui->RzButtonCreate->setEnabled(false);
     CanClose = false;
 }
 

@@ -125,13 +125,12 @@ private:
     static QString TechniqueNodeText(const QString &name, const QString &techniqueNumber);
     static QString TestNodeText(const QString &name, const QString &framework);
 
-    // The count of all tests into FPlansCount and the plan's row into the
-    // FEmulationPlan fields; false when the row is gone (its columns then
-    // read as empty text).
+    // The plan's row into the FEmulationPlan fields and the count of all
+    // tests into FPlansCount; false, changing neither, when the row is gone.
     bool LoadPlanRow(const QString &PlanID);
     // The steps both builders share: LoadPlanRow, then a cleared chart with
     // the plan node alone; false, with the plan reported gone, when its row
-    // is.
+    // is (the loaded plan found gone is unloaded, any other changes nothing).
     bool LoadPlanDiagramRoot(const QString &PlanID, const QString &PlanName);
     // The "Tags" group node and one node per tag of the test, when it has any.
     void AddTagNodes(class OrgChartNode *testNode, const QString &testID);
@@ -182,6 +181,10 @@ private:
     // therefore not done, if anything. Taken by value: the name is often the
     // window's copy, which the unloading empties.
     void ReportGonePlan(QString PlanName, const QString &NotDone = QString());
+    // A row of the loaded plan (a test, a tag) found gone: named, and dropped
+    // from the diagram; when the whole plan went with it, only the plan is
+    // named, and unloaded.
+    void ReportGoneRowOfPlan(const QString &Kind, const QString &Name, const QString &NotDone = QString());
 
     // The copy prompt shared by plan copies and test copies.
     platform::TaskPrompt TaskDialogPrompt;
@@ -273,6 +276,10 @@ private:
     void setupCoverage();
     void LoadCoverageLists();
     void RzComboBoxCoverageChange();
+    // The plan chosen in the view was found deleted by another window or
+    // process: it is listed no more, nothing is shown for it and Add missing
+    // is off.
+    void DropCoverageViewPlan();
     void RzListBoxInPlanDrawItem(class QPainter *painter, int Index, const QRect &Rect, bool Selected);
     void CheckListBoxNotInPlanClickCheck();
     void RzButtonAddMissingClick();

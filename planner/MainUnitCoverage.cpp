@@ -3,6 +3,8 @@
 #include "planner/AddTestingGuidelineUnit.h"
 
 #include "platform/Platform.h"
+#include "store/GoneMessage.h"
+#include "store/Transaction.h"
 #include "store/Values.h"
 
 #include "ui_MainUnit.h"
@@ -279,19 +281,36 @@ void TMainForm::RzComboBoxCoverageChange()
     FCoverageViewPlanID = planBox->currentData().toString();
     FCoverageViewPlanName = planBox->currentText();
 
-    FDQueryGetGroupTotalTechniques.bind(0, groupId);
-    FDQueryGetGroupTotalTechniques.open();
-    const int totalCount = FDQueryGetGroupTotalTechniques.field(QStringLiteral("Techniques")).toInt();
-    FDQueryGetGroupTotalTechniques.close();
+    int totalCount = 0;
+    int plannedCount = 0;
+    int testedCount = 0;
+    {
+        // The plan's rows as one state of the store, and only while the plan
+        // is stored: another window or process may have deleted it since the
+        // list was filled.
+        store::Transaction reading(FDConnection, store::Transaction::Read);
+        if (!PlanRowExists(FCoverageViewPlanID)) {
+            reading.rollback();
+            const QString name = FCoverageViewPlanName;
+            DropCoverageViewPlan();
+            platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("plan"), name));
+            return;
+        }
 
-    FDQueryGetPlannedTests.bind(0, FCoverageViewPlanID);
-    FDQueryGetPlannedTests.open();
-    const int plannedCount = FDQueryGetPlannedTests.rowCount();
+        FDQueryGetGroupTotalTechniques.bind(0, groupId);
+        FDQueryGetGroupTotalTechniques.open();
+        totalCount = FDQueryGetGroupTotalTechniques.field(QStringLiteral("Techniques")).toInt();
+        FDQueryGetGroupTotalTechniques.close();
 
-    FDQueryGetOnlyTested.bind(0, FCoverageViewPlanID);
-    FDQueryGetOnlyTested.open();
-    const int testedCount = FDQueryGetOnlyTested.rowCount();
-    FDQueryGetOnlyTested.close();
+        FDQueryGetPlannedTests.bind(0, FCoverageViewPlanID);
+        FDQueryGetPlannedTests.open();
+        plannedCount = FDQueryGetPlannedTests.rowCount();
+
+        FDQueryGetOnlyTested.bind(0, FCoverageViewPlanID);
+        FDQueryGetOnlyTested.open();
+        testedCount = FDQueryGetOnlyTested.rowCount();
+        FDQueryGetOnlyTested.close();
+    }
 
     emptyCoverageSeries();
     addCoverageBar(totalCount, QStringLiteral("Associated Techniques"), 0x7280FA);
@@ -330,6 +349,25 @@ void TMainForm::RzComboBoxCoverageChange()
         item->setCheckState(Qt::Unchecked);
         notInPlan->addItem(item);
     }
+}
+
+void TMainForm::DropCoverageViewPlan()
+{
+    {
+        const QSignalBlocker planSignals(ui->RzComboBoxPlan);
+        const int gone = ui->RzComboBoxPlan->findData(FCoverageViewPlanID);
+        if (gone >= 0)
+            ui->RzComboBoxPlan->removeItem(gone);
+        ui->RzComboBoxPlan->setCurrentIndex(-1);
+    }
+    FCoverageViewPlanID.clear();
+    FCoverageViewPlanName.clear();
+    emptyCoverageSeries();
+    finishCoverageSeries();
+    ui->RzListBoxInPlan->clear();
+    const QSignalBlocker checkSignals(ui->CheckListBoxNotInPlan);
+    ui->CheckListBoxNotInPlan->clear();
+    ui->RzButtonAddMissing->setEnabled(false);
 }
 
 void TMainForm::emptyCoverageSeries()
@@ -418,6 +456,18 @@ void TMainForm::CheckListBoxNotInPlanClickCheck()
 
 void TMainForm::RzButtonAddMissingClick()
 {
+    // No editor to fill in for a plan deleted since it was chosen.
+    if (!PlanRowExists(FCoverageViewPlanID)) {
+        const QString name = FCoverageViewPlanName;
+        const bool loadedHere = FPlanLoaded && FEmulationPlanID == FCoverageViewPlanID;
+        DropCoverageViewPlan();
+        if (loadedHere)
+            ReportGonePlan(name);
+        else
+            platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("plan"), name));
+        return;
+    }
+
     // A new test in the plan chosen here, with the checked techniques
     // already selected. A failure while it is prepared discards it unseen.
     auto editor = std::make_unique<TAddTestingGuidelineForm>(this);
@@ -434,6 +484,7 @@ void TMainForm::RzButtonAddMissingClick()
         if (planGone) {
             if (FPlanLoaded && FEmulationPlanID == FCoverageViewPlanID)
                 UnloadGonePlan();
+            DropCoverageViewPlan();
         } else if (accepted && FPlanLoaded) {
             RebuildLoadedPlan();
         }

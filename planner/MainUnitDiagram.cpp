@@ -1,6 +1,8 @@
 #include "planner/MainUnit.h"
 
 #include "planner/KorvaneData.h"
+#include "platform/Platform.h"
+#include "store/GoneMessage.h"
 #include "store/Values.h"
 #include "widgets/OrgChart.h"
 
@@ -91,38 +93,44 @@ bool TMainForm::RebuildLoadedPlan()
 bool TMainForm::LoadPlanRow(const QString &PlanID)
 {
     {
-        store::ClosingQuery closing(FDQueryListAllTestsCount);
-        FDQueryListAllTestsCount.open();
-        FDQueryListAllTestsCount.first();
-        FPlansCount = FDQueryListAllTestsCount.field(QStringLiteral("TOTAL_TESTS")).toInt();
+        store::ClosingQuery closing(FDQueryGetPlanDetails);
+        FDQueryGetPlanDetails.bind(QStringLiteral("ID"), PlanID);
+        FDQueryGetPlanDetails.open();
+        // A plan deleted meanwhile leaves the loaded plan's fields as they are.
+        if (FDQueryGetPlanDetails.rowCount() == 0)
+            return false;
+        FDQueryGetPlanDetails.first();
+        const auto column = [this](const char *name) { return FDQueryGetPlanDetails.field(QLatin1String(name)); };
+        FEmulationPlanBundle = column("fk_bundle_id");
+        FEmulationPlanID = PlanID;
+        FEmulationPlanCreatedByRef = column("created_by_ref");
+        FEmulationPlanName = column("name");
+        FEmulationPlanDescription = column("description");
+        FEmulationPlanCreated = column("created");
+        FEmulationPlanModified = column("modified");
+        FEmulationPlanStartDate = column("start_date");
+        FEmulationPlanEndDate = column("end_date");
+        FEmulationPlanRevoked = column("revoked");
+        FEmulationPlanMarkedColor = column("marked_color");
     }
 
-    store::ClosingQuery closing(FDQueryGetPlanDetails);
-    FDQueryGetPlanDetails.bind(QStringLiteral("ID"), PlanID);
-    FDQueryGetPlanDetails.open();
-    FDQueryGetPlanDetails.first();
-    // A missing row reads as empty text throughout.
-    const auto column = [this](const char *name) { return FDQueryGetPlanDetails.field(QLatin1String(name)); };
-    FEmulationPlanBundle = column("fk_bundle_id");
-    FEmulationPlanID = PlanID;
-    FEmulationPlanCreatedByRef = column("created_by_ref");
-    FEmulationPlanName = column("name");
-    FEmulationPlanDescription = column("description");
-    FEmulationPlanCreated = column("created");
-    FEmulationPlanModified = column("modified");
-    FEmulationPlanStartDate = column("start_date");
-    FEmulationPlanEndDate = column("end_date");
-    FEmulationPlanRevoked = column("revoked");
-    FEmulationPlanMarkedColor = column("marked_color");
-    return FDQueryGetPlanDetails.rowCount() > 0;
+    store::ClosingQuery closing(FDQueryListAllTestsCount);
+    FDQueryListAllTestsCount.open();
+    FDQueryListAllTestsCount.first();
+    FPlansCount = FDQueryListAllTestsCount.field(QStringLiteral("TOTAL_TESTS")).toInt();
+    return true;
 }
 
 bool TMainForm::LoadPlanDiagramRoot(const QString &PlanID, const QString &PlanName)
 {
     // Another window or process may have deleted the plan since it was
-    // chosen: there is no row to build from.
+    // chosen: there is no row to build from. The loaded plan found gone is
+    // shown no more; any other leaves the window as it was.
     if (!LoadPlanRow(PlanID)) {
-        ReportGonePlan(PlanName);
+        if (FPlanLoaded && PlanID == FEmulationPlanID)
+            ReportGonePlan(PlanName);
+        else
+            platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("plan"), PlanName));
         return false;
     }
     PlanDiagram->clear();

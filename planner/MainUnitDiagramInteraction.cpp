@@ -164,8 +164,7 @@ bool TMainForm::EditTest(const QString &TestID, const QString &TestName)
     editor->Setup(false, TestID, TestName, FEmulationPlanID, FEmulationPlanName, 0);
     if (editor->FTestGone) {
         // Another window or process deleted the test: the diagram drops it.
-        platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("test"), TestName));
-        RebuildLoadedPlan();
+        ReportGoneRowOfPlan(QStringLiteral("test"), TestName);
         return false;
     }
     const bool accepted = platform::execModal(*editor) == QDialog::Accepted;
@@ -190,9 +189,8 @@ void TMainForm::scColorButtonChangeColor()
     if (hasPrefix(id, store::TestIdPrefix)) {
         if (!StoreNodeColor(FDQueryGetGuideline, FDQueryUpdateTestColor, QStringLiteral("MARKED_COLOR"), id,
                             colorText)) {
-            platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("test"), 
-                                                     TestNameOfNodeText(node->text()), QStringLiteral("nothing was saved")));
-            RebuildLoadedPlan();
+            ReportGoneRowOfPlan(QStringLiteral("test"), TestNameOfNodeText(node->text()),
+                                QStringLiteral("nothing was saved"));
             return;
         }
         RefreshTestNodes();
@@ -207,10 +205,7 @@ void TMainForm::scColorButtonChangeColor()
         FEmulationPlanMarkedColor = colorText;
     } else if (hasPrefix(id, store::KeyIdPrefix)) {
         if (!StoreNodeColor(FDQueryGetTag, FDQueryUpdateTagColor, QStringLiteral("TAG_COLOR"), id, colorText)) {
-            platform::Prompts::showMessage(
-                this, store::GoneMessage(QStringLiteral("tag"), node->text(), QStringLiteral("nothing was saved")));
-            // The diagram drops the tag, or the plan when it went too.
-            RebuildLoadedPlan();
+            ReportGoneRowOfPlan(QStringLiteral("tag"), node->text(), QStringLiteral("nothing was saved"));
             return;
         }
         node->setColor(store::toQColor(color));

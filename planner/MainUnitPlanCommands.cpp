@@ -132,8 +132,13 @@ void TMainForm::RzLabelCreateNewPlanClick()
 
     // The new plan is the loaded one everywhere: its row and the test count
     // are read as a build reads them, so that a copy or an export made next
-    // works on the new plan, and the grid shows its tests (none).
-    LoadPlanRow(dialog->FEmulationPlanID);
+    // works on the new plan, and the grid shows its tests (none). Another
+    // process may have deleted it already; the window then stays as it was.
+    if (!LoadPlanRow(dialog->FEmulationPlanID)) {
+        platform::Prompts::showMessage(this,
+                                       store::GoneMessage(QStringLiteral("plan"), dialog->FEmulationPlanName));
+        return;
+    }
     // The new plan as a root node alone, in the colour of technique nodes
     // until the next build shows its stored colour.
     PlanDiagram->clear();
@@ -292,6 +297,19 @@ void TMainForm::ReportGonePlan(QString PlanName, const QString &NotDone)
 {
     UnloadGonePlan();
     platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("plan"), PlanName, NotDone));
+}
+
+void TMainForm::ReportGoneRowOfPlan(const QString &Kind, const QString &Name, const QString &NotDone)
+{
+    // The row may have gone with its whole plan: then the plan is named,
+    // once.
+    if (!PlanRowExists(FEmulationPlanID)) {
+        ReportGonePlan(FEmulationPlanName, NotDone);
+        return;
+    }
+    platform::Prompts::showMessage(this, store::GoneMessage(Kind, Name, NotDone));
+    // The diagram drops the row.
+    RebuildLoadedPlan();
 }
 
 bool TMainForm::ShowCopyPrompt(CopyKind kind, const QString &text)

@@ -260,8 +260,10 @@ void TNewPlanForm::FormCloseQuery(int result, bool &CanClose)
         // Ended before the message shows, so that no lock is held meanwhile.
         transaction.rollback();
         FPlanGone = true;
-        // The dialog stays open, so that what was typed can still be read.
+        // The dialog stays open, so that what was typed can still be read;
+        // there is nothing left to update.
         CanClose = false;
+        ui->RzButtonCreate->setEnabled(false);
         platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("plan"), FEmulationPlanName, QStringLiteral("nothing was saved")));
         return;
     }

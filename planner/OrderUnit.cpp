@@ -96,6 +96,13 @@ void TOrderForm::RzButtonViewTestClick()
         return;
     }
     platform::execModal(editor);
+    if (editor.FPlanGone) {
+        // The editor has named the plan gone: nothing is left to arrange,
+        // as after Apply finds it gone.
+        FPlanGone = true;
+        done(QDialog::Rejected);
+        return;
+    }
 
     // Whatever the editor's result, the list shows the name as stored now; a
     // test deleted meanwhile is listed no more, so Apply numbers only the

@@ -726,6 +726,19 @@ void TestCoverage::countAboveHundredKeepsTheAxis()
     QCOMPARE(valueAxis->max(), 100.0);
 }
 
+// The view after it found its plan gone: the plan is listed no more, none is
+// chosen, nothing is shown for it and Add missing is off.
+void checkGonePlanDropped(const Program &program, const QStringList &plansLeft)
+{
+    QCOMPARE(itemTexts(program.planBox()), plansLeft);
+    QCOMPARE(program.planBox()->currentIndex(), -1);
+    QCOMPARE(MainFormTestAccess::coveragePlanId(*program.main), QString());
+    QCOMPARE(program.bars(), QList<int>());
+    QCOMPARE(program.inPlanList()->count(), 0);
+    QCOMPARE(program.notInPlanList()->count(), 0);
+    QVERIFY(!program.addButton()->isEnabled());
+}
+
 void TestCoverage::planListIsAsAtStartUp()
 {
     Fixture fixture(Fixture::Place::BesideProgram);
@@ -746,11 +759,16 @@ void TestCoverage::planListIsAsAtStartUp()
 
     QCOMPARE(itemTexts(program.planBox()), QStringList({"Plan One", "Plan Gone"}));
     program.chooseGroup("Alpha");
+    // The deleted plan, once chosen, is named and offered no more.
     program.choosePlan("Plan Gone");
     QVERIFY(platform.errors.isEmpty());
-    QCOMPARE(MainFormTestAccess::coveragePlanId(*program.main), QString("emulation-plan--gone"));
-    QCOMPARE(program.bars(), QList<int>({3, 0, 0}));
-    QCOMPARE(program.notInPlanList()->count(), 3);
+    QCOMPARE(platform.messages, QStringList({"The plan \"Plan Gone\" is no longer in the database."}));
+    checkGonePlanDropped(program, {"Plan One"});
+
+    // The plan still stored shows as before.
+    program.choosePlan("Plan One");
+    QCOMPARE(platform.messages.size(), 1);
+    QCOMPARE(MainFormTestAccess::coveragePlanId(*program.main), QString("emulation-plan--one"));
 }
 
 void TestCoverage::nonGroupTechniquesDrawnRed()
@@ -981,9 +999,9 @@ void TestCoverage::addWithNothingCheckedWritesNothing()
     QCOMPARE(program.notInPlanList()->count(), 3);
 }
 
-// The plan drop-down still offers a plan deleted in the planner view after
-// start-up; a test added for it there is refused by the editor's save, which
-// names the plan and writes nothing, and the editor keeps what was entered.
+// Plan One is chosen here and a technique checked; then it is deleted in
+// the planner view. Add missing names it before the editor opens, so nothing
+// is typed in vain, and the view offers it no more.
 void TestCoverage::addIntoAPlanDeletedInThePlanner()
 {
     Fixture fixture(Fixture::Place::BesideProgram);
@@ -994,7 +1012,6 @@ void TestCoverage::addIntoAPlanDeletedInThePlanner()
     rows.test("emulation-plan--one", "testing-guideline--1", "true");
     rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
     fixture.exec("INSERT INTO testing_guideline_tags VALUES ('testing-guideline--1', 'tag', '#FF0000', 'db-key--T1');");
-    // Another plan's test, whose framework the editor offers.
     rows.plan("emulation-plan--two", "Plan Two");
     rows.test("emulation-plan--two", "testing-guideline--2");
 
@@ -1003,7 +1020,14 @@ void TestCoverage::addIntoAPlanDeletedInThePlanner()
     program.main->show();
     QVERIFY(QTest::qWaitForWindowExposed(program.main.get()));
 
+    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(program.control<QWidget>("TabSheetCoverage"));
+    program.chooseGroup("Alpha");
+    program.choosePlan("Plan One");
+    check(program.notInPlanList(), "Spearphishing (T1566)");
+    QVERIFY(program.addButton()->isEnabled());
+
     // Loaded and deleted through the main window.
+    program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(program.control<QWidget>("TabSheetPlanner"));
     platform.onModal([](QDialog &dialog) {
         auto *plans = dialog.findChild<QListWidget *>(QStringLiteral("RzListBoxPlans"));
         QVERIFY(plans && plans->count() == 1);
@@ -1012,42 +1036,20 @@ void TestCoverage::addIntoAPlanDeletedInThePlanner()
     });
     QTest::mouseClick(program.control<QWidget>("RzLabelLoadExistingPlan"), Qt::LeftButton);
     QVERIFY(MainFormTestAccess::planLoaded(*program.main));
-    QCOMPARE(MainFormTestAccess::testsCount(*program.main), 2);
     platform.answerYesNo(true);
     QTest::mouseClick(program.control<QWidget>("RzLabelDeletePlan"), Qt::LeftButton);
     QCOMPARE(platform.questions, QStringList({"Are you sure you wan to delete [Plan One] ?"}));
     QCOMPARE(fixture.count("emulation_plan"), 1);
-    QCOMPARE(fixture.count("testing_guideline"), 1);
     QVERIFY(!MainFormTestAccess::planLoaded(*program.main));
 
-    // The drop-down keeps its start-up items.
-    QCOMPARE(itemTexts(program.planBox()), QStringList({"Plan One", "Plan Two"}));
     program.control<QTabWidget>("RzPageControlViews")->setCurrentWidget(program.control<QWidget>("TabSheetCoverage"));
-    program.chooseGroup("Alpha");
-    program.choosePlan("Plan One");
-    check(program.notInPlanList(), "Spearphishing (T1566)");
-    bool openAfterOk = false;
-    QString nameAfterOk;
-    platform.onModal([&](QDialog &editor) {
-        confirmEditor(editor, "Into the void");
-        openAfterOk = editor.isVisible();
-        nameAfterOk = editor.findChild<QLineEdit *>(QStringLiteral("RzEditName"))->text();
-    });
     QTest::mouseClick(program.addButton(), Qt::LeftButton);
 
-    QCOMPARE(platform.modalDialogs, QStringList({"TPlansForm", "TAddTestingGuidelineForm"}));
+    QCOMPARE(platform.modalDialogs, QStringList({"TPlansForm"}));
     QVERIFY(platform.errors.isEmpty());
-    QCOMPARE(fixture.count("testing_guideline", "fk_emulation_plan_id NOT IN (SELECT id FROM emulation_plan)"), 0);
+    QCOMPARE(platform.messages, QStringList({"The plan \"Plan One\" is no longer in the database."}));
     QCOMPARE(fixture.count("testing_guideline"), 1);
-    QCOMPARE(fixture.count("testing_guideline_technique"), 0);
-    QCOMPARE(fixture.count("testing_guideline_tags"), 0);
-    QCOMPARE(platform.messages,
-             QStringList({"The plan \"Plan One\" is no longer in the database; nothing was saved."}));
-    QVERIFY(openAfterOk);
-    QCOMPARE(nameAfterOk, QString("Into the void"));
-    // The view is recomputed as after every add.
-    QCOMPARE(program.bars(), QList<int>({3, 0, 0}));
-    QCOMPARE(program.notInPlanList()->count(), 3);
+    checkGonePlanDropped(program, {"Plan Two"});
 }
 
 void TestCoverage::addIntoAPlanDeletedElsewhere_data()
@@ -1059,8 +1061,8 @@ void TestCoverage::addIntoAPlanDeletedElsewhere_data()
 
 // Plan One deleted by another process while the editor adds a test to it
 // from this view: the save writes nothing and says so; once the editor is
-// cancelled, the planner shows no plan when Plan One was its plan, and keeps
-// its own plan otherwise.
+// cancelled, this view offers Plan One no more, and the planner shows no
+// plan when Plan One was its plan, and keeps its own plan otherwise.
 void TestCoverage::addIntoAPlanDeletedElsewhere()
 {
     QFETCH(QString, plannerPlan);
@@ -1098,6 +1100,8 @@ void TestCoverage::addIntoAPlanDeletedElsewhere()
              QStringList({"The plan \"Plan One\" is no longer in the database; nothing was saved."}));
     QVERIFY(openAfterOk);
     QCOMPARE(fixture.count("testing_guideline"), 1);
+    // Named once, by the editor, and offered here no more.
+    checkGonePlanDropped(program, {"Plan Two"});
     if (plannerPlan == QLatin1String("emulation-plan--one")) {
         // No longer shown, as after a load that found the plan gone.
         QVERIFY(!MainFormTestAccess::planLoaded(*program.main));
@@ -1107,8 +1111,6 @@ void TestCoverage::addIntoAPlanDeletedElsewhere()
         QCOMPARE(diagram->root()->text().trimmed(), QString("Plan Two"));
         QCOMPARE(diagram->count(), diagramNodes);
     }
-    // The view is recomputed as after every add.
-    QCOMPARE(program.bars(), QList<int>({3, 0, 0}));
 }
 
 void TestCoverage::addWhileThePlannerPlanIsGone_data()

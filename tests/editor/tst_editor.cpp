@@ -1617,9 +1617,12 @@ private slots:
         QCOMPARE(form->ui->HtListBoxTags->count(), 3);
         QVERIFY(rows(tactic(*form, "initial-access")).contains("[x] Phishing (T1566)"));
 
-        // A second OK is refused the same way; the store is left unlocked.
+        // Nothing is left to update: the button is off, and a press does
+        // nothing; Cancel stays. The store is left unlocked.
+        QVERIFY(!form->ui->RzButtonCreate->isEnabled());
+        QVERIFY(form->ui->RzButtonCancel->isEnabled());
         pressOk(*form);
-        QCOMPARE(sp->messages, (QStringList{gone, gone}));
+        QCOMPARE(sp->messages, QStringList{gone});
         other.exec(QStringLiteral("UPDATE emulation_plan SET name = 'Plan B2' WHERE id IS 'emulation-plan--B';"));
         click(form->ui->RzButtonCancel);
         QVERIFY(!form->isVisible());

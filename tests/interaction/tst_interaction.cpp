@@ -404,7 +404,8 @@ private slots:
         QTest::newRow("diagram") << "diagram" << false << false << QStringList{gone} << QStringList{};
         QTest::newRow("diagram, while open") << "diagram" << true << false << QStringList{notSaved}
                                              << QStringList{editor};
-        QTest::newRow("diagram, whole plan") << "diagram" << false << true << QStringList{gone, planGone}
+        // One fault, one message: the plan's.
+        QTest::newRow("diagram, whole plan") << "diagram" << false << true << QStringList{planGone}
                                              << QStringList{};
         QTest::newRow("diagram, whole plan while open")
             << "diagram" << true << true
@@ -630,7 +631,8 @@ private slots:
     }
 
     // The plan, or a tag, deleted by another process after the diagram was
-    // built (alone, with its test or with its whole plan): a colour picked
+    // built (alone, with its test or with its whole plan), or a test with its
+    // whole plan: a colour picked
     // for it is stored nowhere and it is named as gone; the diagram then
     // shows what is stored, or no plan when the plan is gone.
     void recolouringAPlanOrTagDeletedElsewhere_data()
@@ -652,9 +654,11 @@ private slots:
                                       << QStringList{tagNotSaved} << true;
         QTest::newRow("a tag, with its test") << tag << QString::fromLatin1(DeleteScan) << QStringList{tagNotSaved}
                                               << true;
-        QTest::newRow("a tag, with its whole plan")
-            << tag << QString::fromLatin1(DeleteRed)
-            << QStringList{tagNotSaved, QStringLiteral("The plan \"Red\" is no longer in the database.")} << false;
+        // One fault, one message: the plan's.
+        QTest::newRow("a tag, with its whole plan") << tag << QString::fromLatin1(DeleteRed)
+                                                    << QStringList{planNotSaved} << false;
+        QTest::newRow("a test, with its whole plan") << TestScan << QString::fromLatin1(DeleteRed)
+                                                     << QStringList{planNotSaved} << false;
     }
 
     void recolouringAPlanOrTagDeletedElsewhere()

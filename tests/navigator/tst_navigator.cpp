@@ -901,6 +901,10 @@ void TestNavigator::exportOfAPlanDeletedElsewhere()
     QVERIFY(!QFile::exists(path));
     QVERIFY(d.form->isVisible());
     QCOMPARE(d.form->FPlanGone, gonePlan == QLatin1String("emulation-plan--L"));
+    // With the loaded plan gone nothing is left to export; a second plan
+    // found gone is offered no more.
+    QCOMPARE(d.exportButton()->isEnabled(), gonePlan != QLatin1String("emulation-plan--L"));
+    QCOMPARE(d.plans()->count(), gonePlan == QLatin1String("emulation-plan--B") ? 0 : 1);
 
     if (gonePlan == QLatin1String("emulation-plan--B")) {
         // The loaded plan's own layer is written as usual.

@@ -329,6 +329,7 @@ private slots:
     void createLoadsTheNewPlansRow();
     void failedLoadLeavesControlsOff_data();
     void failedLoadLeavesControlsOff();
+    void loadOfAPlanDeletedElsewhereKeepsTheShownPlan();
 
     // The tests grid follows the plan commands.
     void gridShowsTheLoadedPlan_data();
@@ -981,9 +982,12 @@ void TestPlans::editOfAPlanDeletedElsewhere()
             m_db->exec(deletion);
             before = storeSnapshot(*m_db);
             click(child<QPushButton>(dialog, "RzButtonCreate"));
-            // What was typed is still there to be read.
+            // What was typed is still there to be read; nothing is left to
+            // update.
             QVERIFY(dialog.isVisible());
             QCOMPARE(child<QLineEdit>(dialog, "RzEditName")->text(), QStringLiteral("Red edited"));
+            QVERIFY(!child<QPushButton>(dialog, "RzButtonCreate")->isEnabled());
+            QVERIFY(child<QPushButton>(dialog, "RzButtonCancel")->isEnabled());
             click(child<QPushButton>(dialog, "RzButtonCancel"));
             QVERIFY(!dialog.isVisible());
         });
@@ -1967,12 +1971,41 @@ void TestPlans::failedLoadLeavesControlsOff_data()
             << QString();
         QTest::newRow(qPrintable(QStringLiteral("tags table missing") + after))
             << QStringLiteral("DROP TABLE testing_guideline_tags;") << loadedBefore << QString();
-        // Its tests stay behind, belonging to no plan.
-        QTest::newRow(qPrintable(QStringLiteral("plan deleted by another process") + after))
-            << QStringLiteral("DELETE FROM emulation_plan WHERE id IS '%1';") << loadedBefore
-            << QStringLiteral("The plan \"%1\" is no longer in the database.")
-                   .arg(loadedBefore ? QStringLiteral("Green") : QStringLiteral("Red"));
     }
+    // Its tests stay behind, belonging to no plan. (With a plan shown, that
+    // plan stays: loadOfAPlanDeletedElsewhereKeepsTheShownPlan.)
+    QTest::newRow("plan deleted by another process")
+        << QStringLiteral("DELETE FROM emulation_plan WHERE id IS '%1';") << false
+        << QStringLiteral("The plan \"Red\" is no longer in the database.");
+}
+
+// The plan chosen in the load dialog is deleted by another process before
+// Load is pressed: it is named, and the plan shown before stays loaded and
+// drawn, with its own row for the commands that act on it.
+void TestPlans::loadOfAPlanDeletedElsewhereKeepsTheShownPlan()
+{
+    openStore();
+    TMainForm &w = mainWindow();
+    loadPlanThroughLink(0, 0);
+    const QStringList redRow = MainFormTestAccess::planRow(w);
+    const int nodes = diagram(w)->count();
+    m_platform->clearRecords();
+    loadPlanThroughLink(0, 1, [&] { m_db->exec(QStringLiteral("DELETE FROM emulation_plan WHERE id IS 'emulation-plan--GREEN';")); });
+
+    QCOMPARE(m_platform->messages, QStringList{QStringLiteral("The plan \"Green\" is no longer in the database.")});
+    QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+    QVERIFY(MainFormTestAccess::planLoaded(w));
+    QCOMPARE(MainFormTestAccess::planRow(w), redRow);
+    QCOMPARE(rootId(w), QStringLiteral("emulation-plan--RED"));
+    QCOMPARE(diagram(w)->count(), nodes);
+    QCOMPARE(gridNames(w), (QStringList{QStringLiteral("Shell"), QStringLiteral("Spear mail")}));
+    checkStates(true, true, true, false);
+
+    // Copy Plan copies the plan shown.
+    m_platform->clearRecords();
+    m_platform->answerPrompt(false);
+    click(child<QLabel>(w, "RzLabelCopyPlan"));
+    QCOMPARE(m_db->count(QStringLiteral("emulation_plan"), QStringLiteral("name IS 'Copy of Red'")), 1);
 }
 
 void TestPlans::failedLoadLeavesControlsOff()

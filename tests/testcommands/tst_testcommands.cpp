@@ -93,6 +93,23 @@ class TestTestCommands : public QObject
         return fx.scalar(QStringLiteral("SELECT id FROM testing_guideline WHERE name = 'Copy of Scan'"));
     }
 
+    // The window after the loaded plan was found gone: no plan, and its plan
+    // and test commands off.
+    static void checkNoPlanShown(Program &p)
+    {
+        QCOMPARE(p.chart()->count(), 0);
+        QVERIFY(Access::planID(*p.main).isEmpty());
+        QCOMPARE(Access::plansCount(*p.main), 0);
+        for (const char *name : {"SpeedButtonFit", "BitBtnAddTest", "BitBtnExportNavigator", "BitBtnExportBMP",
+                                 "BitBtnSort", "BitBtnShowHideTags", "BitBtnSwitchView", "BitBtnDeleteTest",
+                                 "BitBtnCopyTest"})
+            QVERIFY2(!p.button(name)->isEnabled(), name);
+        QVERIFY(!p.picker()->isEnabled());
+        QVERIFY(!p.find<QWidget>("RzPanelSpreadsheetToolbar")->isEnabled());
+        QVERIFY(!p.find<QLabel>("RzLabelCopyPlan")->isVisible());
+        QVERIFY(!p.find<QLabel>("RzLabelDeletePlan")->isVisible());
+    }
+
 private slots:
     void init()
     {
@@ -470,19 +487,24 @@ private slots:
     }
 
     // Plan Red deleted by another process while the editor adds a test to
-    // it: the save writes nothing and says so, the editor stays open, and
-    // once it is cancelled the window shows no plan.
+    // it, a test node selected in the diagram: the save writes nothing and
+    // says so, the editor stays open with Create off, and once it is
+    // cancelled the window shows no plan, the test commands off too.
     void addIntoAPlanDeletedElsewhere()
     {
         Program p;
         p.load();
+        p.click(p.nodeOf(TestBeta));
+        QVERIFY(p.button("BitBtnDeleteTest")->isEnabled());
         bool openAfterOk = false;
+        bool createAfterOk = true;
         platform->onModal([&](QDialog &dialog) {
             auto &editor = dynamic_cast<TAddTestingGuidelineForm &>(dialog);
             fillNewTest(editor);
             p.fixture->exec(QString::fromLatin1(DeleteRed));
             QTest::mouseClick(editor.ui->RzButtonCreate, Qt::LeftButton);
             openAfterOk = editor.isVisible();
+            createAfterOk = editor.ui->RzButtonCreate->isEnabled();
             QTest::mouseClick(editor.ui->RzButtonCancel, Qt::LeftButton);
         });
         p.press("BitBtnAddTest");
@@ -491,12 +513,10 @@ private slots:
         QCOMPARE(platform->messages,
                  QStringList{QStringLiteral("The plan \"Red\" is no longer in the database; nothing was saved.")});
         QVERIFY(openAfterOk);
+        QVERIFY(!createAfterOk);
         QCOMPARE(p.fixture->count(QStringLiteral("testing_guideline"), QStringLiteral("name = 'Added'")), 0);
         // No longer shown, as after a load that found the plan gone.
-        QCOMPARE(p.chart()->count(), 0);
-        QVERIFY(Access::planID(*p.main).isEmpty());
-        QVERIFY(!p.button("BitBtnAddTest")->isEnabled());
-        QVERIFY(!p.find<QLabel>("RzLabelDeletePlan")->isVisible());
+        checkNoPlanShown(p);
     }
 
     // ---- arrange ---------------------------------------------------------------------------
@@ -635,6 +655,50 @@ private slots:
         QVERIFY(!p.find<QLabel>("RzLabelDeletePlan")->isVisible());
     }
 
+    // Plan Red deleted by another process while Arrange's View has the
+    // editor open on one of its tests: the editor's Update names the plan
+    // gone, and Arrange ends as when its own Apply finds the plan gone.
+    void arrangeViewOfATestWhosePlanIsDeletedElsewhere_data()
+    {
+        QTest::addColumn<bool>("wholePlan");
+        QTest::newRow("whole") << true;
+        QTest::newRow("its row alone") << false;
+    }
+
+    void arrangeViewOfATestWhosePlanIsDeletedElsewhere()
+    {
+        QFETCH(bool, wholePlan);
+        Program p;
+        p.load();
+        const QString deletion = wholePlan ? QString::fromLatin1(DeleteRed)
+                                           : QStringLiteral("DELETE FROM emulation_plan WHERE id = '") + PlanRed + "';";
+        bool arrangeOpenAfterView = true;
+        platform->onModal([&](QDialog &dialog) {
+            auto &order = dynamic_cast<TOrderForm &>(dialog);
+            auto *list = order.findChild<RankListBox *>(QStringLiteral("RzRankListBoxOrder"));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+            platform->onModal([&](QDialog &editorDialog) {
+                auto &editor = dynamic_cast<TAddTestingGuidelineForm &>(editorDialog);
+                p.fixture->exec(deletion);
+                QTest::mouseClick(editor.ui->RzButtonCreate, Qt::LeftButton);
+                QVERIFY(!editor.ui->RzButtonCreate->isEnabled());
+                QTest::mouseClick(editor.ui->RzButtonCancel, Qt::LeftButton);
+            });
+            QTest::mouseClick(order.findChild<QPushButton *>("RzButtonViewTest"), Qt::LeftButton);
+            arrangeOpenAfterView = order.isVisible();
+            if (arrangeOpenAfterView)
+                QTest::mouseClick(order.findChild<QPushButton *>("RzButton1"), Qt::LeftButton);
+        });
+        p.press("BitBtnSort");
+
+        QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+        QCOMPARE(platform->messages,
+                 QStringList{QStringLiteral("The plan \"Red\" is no longer in the database; nothing was saved.")});
+        QCOMPARE(platform->modalDialogs, (QStringList{"TOrderForm", "TAddTestingGuidelineForm"}));
+        QVERIFY(!arrangeOpenAfterView);
+        checkNoPlanShown(p);
+    }
+
     // ---- the loaded plan deleted elsewhere ---------------------------------------------------
 
     // Plan Red deleted by another process, whole as the program deletes a
@@ -728,17 +792,7 @@ private slots:
         QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
         QCOMPARE(platform->messages, QStringList{message});
         QCOMPARE(allRows(*p.fixture), before);
-        QCOMPARE(p.chart()->count(), 0);
-        QVERIFY(Access::planID(*p.main).isEmpty());
-        QCOMPARE(Access::plansCount(*p.main), 0);
-        for (const char *name : {"SpeedButtonFit", "BitBtnAddTest", "BitBtnExportNavigator", "BitBtnExportBMP",
-                                 "BitBtnSort", "BitBtnShowHideTags", "BitBtnSwitchView", "BitBtnDeleteTest",
-                                 "BitBtnCopyTest"})
-            QVERIFY2(!p.button(name)->isEnabled(), name);
-        QVERIFY(!p.picker()->isEnabled());
-        QVERIFY(!p.find<QWidget>("RzPanelSpreadsheetToolbar")->isEnabled());
-        QVERIFY(!p.find<QLabel>("RzLabelCopyPlan")->isVisible());
-        QVERIFY(!p.find<QLabel>("RzLabelDeletePlan")->isVisible());
+        checkNoPlanShown(p);
     }
 
     // ---- Navigator export ------------------------------------------------------------------
