@@ -345,6 +345,10 @@ private slots:
         QVERIFY(platform->errors.isEmpty());
         QVERIFY(platform->prompts.isEmpty());
         QVERIFY(platform->modalDialogs.isEmpty());
+        // The diagram shows what is stored at once: the vanished test's node
+        // is gone.
+        QVERIFY(p.nodesOf(TestScan).isEmpty());
+        QVERIFY(!p.nodesOf(TestBeta).isEmpty());
 
         // Both layouts still build.
         p.press("BitBtnSwitchView");
