@@ -250,6 +250,26 @@ private slots:
         QCOMPARE(p.nodeOf(id)->text(), QStringLiteral("  ") + name + QStringLiteral("  \r\n  [MITRE]  "));
     }
 
+    // Plan Red, the copy included, deleted by another process while the copy
+    // prompt shows: OK names the plan, once, and the window shows no plan.
+    void copyPromptOkOnAPlanDeletedElsewhere()
+    {
+        Program p;
+        p.load();
+        p.click(p.nodeOf(TestScan));
+        platform->promptAnswers.push_back([&](const platform::TaskPrompt &) {
+            p.fixture->exec(QString::fromLatin1(DeleteRed));
+            return true;
+        });
+        p.press("BitBtnCopyTest");
+
+        QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+        QCOMPARE(platform->prompts.size(), 1);
+        QCOMPARE(platform->messages, QStringList{QStringLiteral("The plan \"Red\" is no longer in the database.")});
+        QVERIFY(platform->modalDialogs.isEmpty());
+        checkNoPlanShown(p);
+    }
+
     // A copy of a test linked to techniques that no tactic list of the
     // editor offers (one of a tactic without a list, one the knowledge base
     // lacks) opens in the editor, and confirmed as it stands it keeps them.
