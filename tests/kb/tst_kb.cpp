@@ -85,6 +85,7 @@ enum class Fault {
     BundleKeyTwiceAtTheTop,
     BundleKeyTwiceInAnObject,
     BundleKeyTwiceInANestedObject,
+    BundleKeyTwiceInABigObject,
     BundleKeyTwiceOnceEscaped,
     YamlDoesNotParse,
     YamlWithoutTechnique,
@@ -149,6 +150,12 @@ QString breakInput(const QString &dir, Fault fault, QString &output)
     case Fault::BundleKeyTwiceInANestedObject:
         writeFile(bundle, edited(HandmadeBundle, R"("phase_name": "initial-access"})",
                                  R"("phase_name": "initial-access", "phase_name": "impact"})"));
+        return bundle;
+    case Fault::BundleKeyTwiceInABigObject:
+        // The second "name" comes after the twenty other keys of the technique,
+        // as many as a technique of the real bundle has.
+        writeFile(bundle, edited(HandmadeBundle, R"x("(Citation: Vendor Report 2020)"}]})x",
+                                 R"x("(Citation: Vendor Report 2020)"}], "name": "Lure"})x"));
         return bundle;
     case Fault::BundleKeyTwiceOnceEscaped:
         writeFile(bundle, edited(HandmadeBundle, R"("name": "Phishing Lure",)",
@@ -656,6 +663,8 @@ void TestKnowledgeBase::badInput_data()
         {"the key \"name\" occurs twice", "line 11"});
     row("bundle key twice in a nested object", Fault::BundleKeyTwiceInANestedObject,
         {"the key \"phase_name\" occurs twice", "line 22"});
+    row("bundle key twice in an object of many keys", Fault::BundleKeyTwiceInABigObject,
+        {"the key \"name\" occurs twice", "line 26"});
     row("bundle key twice, once escaped", Fault::BundleKeyTwiceOnceEscaped,
         {"the key \"name\" occurs twice", "line 11"});
     row("technique file is a named pipe", Fault::TechniqueFileIsAFifo, {"not a regular file", "named pipe"});
@@ -710,6 +719,11 @@ void TestKnowledgeBase::inputsLikeRefusedOnesAreRead_data()
         << edited(HandmadeBundle, R"("name": "Phishing Lure",)",
                   R"("x_note": {"name": "inner", "x_note": [{"x_note": 1}, {"x_note": 2}]}, )"
                   R"("name": "Phishing Lure",)");
+    // A text twice in a list: the texts of a list are values, not keys.
+    QTest::newRow("bundle list holding one text twice")
+        << "bundle.json"
+        << edited(HandmadeBundle, R"("x_mitre_platforms": ["Windows", "Linux"])",
+                  R"("x_mitre_platforms": ["Linux", "Windows", "Windows"])");
     // "<<" as a text, quoted or tagged as one, is a key like any other.
     const auto key = [](const char *name, const char *written) {
         QTest::newRow(name) << "atomics/T1001/T1001.yaml"
@@ -858,6 +872,7 @@ void TestKnowledgeBase::badAtomicFile_data()
     taggedMerge("merge key tagged", "!!merge <<");
     taggedMerge("merge key tagged in full", "!<tag:yaml.org,2002:merge> <<");
     taggedMerge("merge key tagged with an escaped letter", "!!m%65rge <<");
+    taggedMerge("merge key tagged with its last letter escaped", "!!merg%65 <<");
     taggedMerge("merge key tagged, quoted", "!!merge \"<<\"");
     QTest::newRow("merge key tagged through a tag directive")
         << "%TAG !yaml! tag:yaml.org,2002:\n---\n"
