@@ -77,6 +77,7 @@ QStringList filesIn(const QString &dir)
 // The ways an input can be broken; each names the file that must be reported.
 enum class Fault {
     BundleNotJson,
+    BundleNumberOutOfRange,
     BundleNotABundle,
     BundleObjectWithoutId,
     BundleMissing,
@@ -115,6 +116,11 @@ QString breakInput(const QString &dir, Fault fault, QString &output)
     switch (fault) {
     case Fault::BundleNotJson:
         writeFile(bundle, QByteArray(HandmadeBundle).left(400));
+        return bundle;
+    case Fault::BundleNumberOutOfRange:
+        // JSON, but past the largest number the parser holds.
+        writeFile(bundle, edited(HandmadeBundle, R"("name": "Phishing Lure",)",
+                                 R"("name": "Phishing Lure", "x_weight": 1e400,)"));
         return bundle;
     case Fault::BundleNotABundle:
         writeFile(bundle, "[1, 2, 3]");
@@ -645,6 +651,7 @@ void TestKnowledgeBase::badInput_data()
         QTest::newRow(name) << fault << values;
     };
     row("bundle is not JSON", Fault::BundleNotJson);
+    row("bundle number out of range", Fault::BundleNumberOutOfRange, {"1e400", "line 11"});
     row("bundle is not a STIX bundle", Fault::BundleNotABundle);
     row("bundle object without id", Fault::BundleObjectWithoutId);
     row("bundle missing", Fault::BundleMissing);

@@ -752,6 +752,36 @@ std::optional<RepeatedKey> scanJson(std::string_view text, const std::string &pa
     return repeated;
 }
 
+// The offset at which the parser gives up on `text`, found by reading it once
+// more and keeping nothing: the parser's message for a number past the range
+// of a double does not say where the number is.
+std::size_t offsetOfParseError(std::string_view text)
+{
+    struct Reader : json::json_sax_t
+    {
+        bool null() override { return true; }
+        bool boolean(bool) override { return true; }
+        bool number_integer(number_integer_t) override { return true; }
+        bool number_unsigned(number_unsigned_t) override { return true; }
+        bool number_float(number_float_t, const string_t &) override { return true; }
+        bool string(string_t &) override { return true; }
+        bool binary(binary_t &) override { return true; }
+        bool start_object(std::size_t) override { return true; }
+        bool key(string_t &) override { return true; }
+        bool end_object() override { return true; }
+        bool start_array(std::size_t) override { return true; }
+        bool end_array() override { return true; }
+        bool parse_error(std::size_t position, const std::string &, const json::exception &) override
+        {
+            offset = position;
+            return false;
+        }
+        std::size_t offset = 0;
+    } reader;
+    json::sax_parse(text, &reader);
+    return std::min(reader.offset, text.size());
+}
+
 json readBundle(const std::string &path)
 {
     const std::string text = readWholeFile(path);
@@ -761,6 +791,9 @@ json readBundle(const std::string &path)
         bundle = json::parse(text);
     } catch (const json::parse_error &e) {
         fail(path, std::string("not valid JSON: ") + e.what());
+    } catch (const json::exception &e) {
+        fail(path, std::string("cannot be read as JSON: ") + e.what() + " (line "
+                       + lineAt(text, offsetOfParseError(text)) + ")");
     }
     if (repeated)
         fail(path, keyTwice(repeated->key) + " (line " + lineAt(text, repeated->offset) + ")");
