@@ -720,27 +720,40 @@ void TestKnowledgeBase::inputsLikeRefusedOnesAreRead_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("content");
+    // The Atomic techniques built, each with the number of its tests.
+    QTest::addColumn<QString>("techniques");
+    const QString handmadeTechniques = "T1001:2 T1001.001:1";
+    const auto row = [&](const char *name, const char *file, const QByteArray &content,
+                         const QString &techniques = QString()) {
+        QTest::newRow(name) << file << content << (techniques.isEmpty() ? handmadeTechniques : techniques);
+    };
     // A key again in an object inside the object that holds it, and after it.
-    QTest::newRow("bundle key in a nested object too")
-        << "bundle.json"
-        << edited(HandmadeBundle, R"("name": "Phishing Lure",)",
-                  R"("x_note": {"name": "inner", "x_note": [{"x_note": 1}, {"x_note": 2}]}, )"
-                  R"("name": "Phishing Lure",)");
+    row("bundle key in a nested object too", "bundle.json",
+        edited(HandmadeBundle, R"("name": "Phishing Lure",)",
+               R"("x_note": {"name": "inner", "x_note": [{"x_note": 1}, {"x_note": 2}]}, )"
+               R"("name": "Phishing Lure",)"));
     // A text twice in a list: the texts of a list are values, not keys.
-    QTest::newRow("bundle list holding one text twice")
-        << "bundle.json"
-        << edited(HandmadeBundle, R"("x_mitre_platforms": ["Windows", "Linux"])",
-                  R"("x_mitre_platforms": ["Linux", "Windows", "Windows"])");
+    row("bundle list holding one text twice", "bundle.json",
+        edited(HandmadeBundle, R"("x_mitre_platforms": ["Windows", "Linux"])",
+               R"("x_mitre_platforms": ["Linux", "Windows", "Windows"])"));
     // "<<" as a text, quoted or tagged as one, is a key like any other.
-    const auto key = [](const char *name, const char *written) {
-        QTest::newRow(name) << "atomics/T1001/T1001.yaml"
-                            << edited(LureAtomics, "    command: echo lure\n",
-                                      QByteArray("    command: echo lure\n    ") + written + ": z\n");
+    const auto key = [&](const char *name, const char *written) {
+        row(name, "atomics/T1001/T1001.yaml",
+            edited(LureAtomics, "    command: echo lure\n", QByteArray("    command: echo lure\n    ") + written + ": z\n"));
     };
     key("\"<<\" in double quotes", "\"<<\"");
     key("\"<<\" in single quotes", "'<<'");
     key("\"<<\" tagged as a text", "!!str <<");
     key("\"<<\" with the non-specific tag", "! <<");
+    // A technique without tests yet: its tests list empty, however written.
+    const QString withoutTests = handmadeTechniques + " T1002:0";
+    row("tests list with an empty value", "atomics/T1002/T1002.yaml",
+        "attack_technique: T1002\ndisplay_name: Not yet\natomic_tests:\n", withoutTests);
+    row("tests list written empty", "atomics/T1002/T1002.yaml",
+        "attack_technique: T1002\ndisplay_name: Not yet\natomic_tests: []\n", withoutTests);
+    // An empty document after the one read holds nothing.
+    row("empty document at the end", "atomics/T1001/T1001.yaml", LureAtomics + QByteArray("---\n"));
+    row("empty document at the end, no line end", "atomics/T1001/T1001.yaml", LureAtomics + QByteArray("---"));
 }
 
 // Inputs that look like refused ones but hold nothing the builder would
@@ -749,6 +762,7 @@ void TestKnowledgeBase::inputsLikeRefusedOnesAreRead()
 {
     QFETCH(QString, file);
     QFETCH(QByteArray, content);
+    QFETCH(QString, techniques);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     writeHandmadeInputs(dir.path());
@@ -765,6 +779,10 @@ void TestKnowledgeBase::inputsLikeRefusedOnesAreRead()
     QCOMPARE(db.scalar("SELECT group_concat(executor_command, '|') FROM (SELECT executor_command FROM "
                        "atomic_attack_test ORDER BY id)"),
              QString("Send-Lure -To #{recipient} -Count #{count}\n|echo lure"));
+    QCOMPARE(db.scalar("SELECT group_concat(technique, ' ') FROM (SELECT fk_attack_external_id || ':' || "
+                       "(SELECT COUNT(*) FROM atomic_attack_test WHERE fk_atomic_attack_id IS atomic_attack.id) "
+                       "AS technique FROM atomic_attack ORDER BY id)"),
+             techniques);
 }
 
 // The builder program refuses the inputs in `dir`: exit code 1 and a message
@@ -835,9 +853,6 @@ void TestKnowledgeBase::badAtomicFile_data()
     number("a list", "attack_technique: [T1001]\n", "[T1001]");
 
     QTest::newRow("no tests list") << changed("atomic_tests:\n", "tests:\n") << QStringList{"\"atomic_tests\""};
-    QTest::newRow("empty tests list")
-        << QByteArray("attack_technique: T1001\ndisplay_name: Phishing Lure\natomic_tests:\n")
-        << QStringList{"\"atomic_tests\""};
     QTest::newRow("test without name") << changed("- name: Lure without a guid\n  description", "- description")
                                        << QStringList{"#2", "\"name\""};
     QTest::newRow("test with an empty name") << changed("- name: Lure without a guid\n", "- name: \"\"\n")
@@ -865,6 +880,9 @@ void TestKnowledgeBase::badAtomicFile_data()
     // word: a second document, merge keys, aliases.
     QTest::newRow("second document") << lure + "---\nattack_technique: T1002\natomic_tests: []\n"
                                      << QStringList{"second YAML document", "line 39"};
+    QTest::newRow("second document after an empty one")
+        << lure + "---\n---\nattack_technique: T1002\natomic_tests: []\n"
+        << QStringList{"second YAML document", "line 40"};
     QTest::newRow("merge key of an anchor")
         << edited(changed("  executor:\n    name: powershell\n", "  executor: &shell\n    name: powershell\n"),
                   "    command: echo lure\n", "    <<: *shell\n")

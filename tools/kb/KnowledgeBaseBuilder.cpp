@@ -1003,10 +1003,12 @@ public:
         YAML::Node root;
         try {
             // Every document, so that a second one is seen and refused
-            // rather than left unread.
+            // rather than left unread. An empty one after the first (a "---"
+            // that ends the file) holds nothing to read.
             const std::vector<YAML::Node> documents = YAML::LoadAll(text);
-            if (documents.size() > 1)
-                fail(source, "holds a second YAML document" + lineOf(documents[1]) + "; only one is read");
+            for (std::size_t index = 1; index < documents.size(); ++index)
+                if (!documents[index].IsNull())
+                    fail(source, "holds a second YAML document" + lineOf(documents[index]) + "; only one is read");
             if (!documents.empty())
                 root = documents.front();
         } catch (const YAML::Exception &e) {
@@ -1035,10 +1037,12 @@ private:
             fail(source, "\"attack_technique\" is not a technique number (T and four digits, optionally a dot and "
                          "three digits): " + quoted(technique));
 
+        // The key with an empty value is an empty list, as YAML reads it: a
+        // technique without tests yet.
         const YAML::Node tests = doc["atomic_tests"];
-        if (isAbsent(tests))
+        if (!tests.IsDefined())
             fail(source, "has no \"atomic_tests\" list");
-        if (!tests.IsSequence())
+        if (!tests.IsNull() && !tests.IsSequence())
             fail(source, "\"atomic_tests\" is not a list");
         for (std::size_t index = 0; index < tests.size(); ++index) {
             const YAML::Node test = tests[index];
