@@ -410,6 +410,8 @@ private slots:
     void bracketsInTextAreNotNesting();
     void inputsLikeRefusedOnesAreRead_data();
     void inputsLikeRefusedOnesAreRead();
+    void escapedCharactersAreStoredAsUtf8_data();
+    void escapedCharactersAreStoredAsUtf8();
     void badAtomicFile_data();
     void badAtomicFile();
     void outputNotARegularFile_data();
@@ -785,6 +787,60 @@ void TestKnowledgeBase::inputsLikeRefusedOnesAreRead()
              techniques);
 }
 
+void TestKnowledgeBase::escapedCharactersAreStoredAsUtf8_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QByteArray>("expected");
+    // Where the escapes are written: the description of the second test; in
+    // the first, the name of an input argument (a key) and a default written
+    // as a list (stored as YAML text).
+    const QString description = "SELECT description FROM atomic_attack_test WHERE id IS 'atomic-test--T1001-2'";
+    const auto inDescription = [&](const char *name, const char *written, const QByteArray &stored) {
+        QTest::newRow(name) << QByteArray("  description: Second test.\n")
+                            << "  description: \"" + QByteArray(written) + "\"\n" << description << stored;
+    };
+    inDescription("\\N, the next line", R"(a\Nb)", "a\xc2\x85" "b");
+    inDescription("\\_, the space that does not break", R"(a\_b)", "a\xc2\xa0" "b");
+    // What the YAML library already writes in UTF-8, these two characters
+    // among them, stays as it is.
+    inDescription("\\L, \\P, \\x85 and \\u00a0", R"(a\Lb\Pc\x85d\u00a0e)",
+                  "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c\xc2\x85" "d\xc2\xa0" "e");
+    inDescription("\\N after letters whose last byte is that of \\N or \\_", "\xc3\x85\xc3\xa0\\N",
+                  "\xc3\x85\xc3\xa0\xc2\x85");
+    QTest::newRow("\\N in the name of an input argument")
+        << QByteArray("    count:\n") << QByteArray("    \"co\\Nunt\":\n")
+        << QString("SELECT name FROM atomic_input_arguments WHERE description IS 'How many'")
+        << QByteArray("co\xc2\x85unt");
+    QTest::newRow("\\_ in a default written as a list")
+        << QByteArray("      default: 007\n") << QByteArray("      default: [\"a\\_b\"]\n")
+        << QString("SELECT default_value FROM atomic_input_arguments WHERE description IS 'How many'")
+        << QByteArray("[a\xc2\xa0" "b]");
+}
+
+// A YAML escape is stored as the UTF-8 of the character it stands for,
+// whichever escape writes it.
+void TestKnowledgeBase::escapedCharactersAreStoredAsUtf8()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, sql);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeHandmadeInputs(dir.path());
+    writeFile(dir.filePath("atomics/T1001/T1001.yaml"), edited(LureAtomics, from.constData(), to.constData()));
+    const QString output = dir.filePath("korvane_kb.sqlite");
+    try {
+        kb::build(optionsIn(dir.path(), output));
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    // The bytes as stored, in hexadecimal.
+    QCOMPARE(ReadOnlyDatabase(output).scalar("SELECT hex((" + sql + "))"), QString(expected.toHex().toUpper()));
+}
+
 // The builder program refuses the inputs in `dir`: exit code 1 and a message
 // that names `named` and holds each of `values`. With no output yet there is
 // none afterwards; an earlier output stays byte for byte; nothing is left
@@ -872,6 +928,8 @@ void TestKnowledgeBase::badAtomicFile_data()
         << QStringList{"\"attack_technique\"", "line 2"};
     QTest::newRow("key twice in a test") << changed("- name: Send a lure\n", "- name: Send a lure\n  name: Again\n")
                                          << QStringList{"\"name\"", "line 5"};
+    QTest::newRow("key twice, once written with an escape")
+        << lure + "\"x_mark\\u0085\": 1\n\"x_mark\\N\": 2\n" << QStringList{"occurs twice", "line 39"};
     QTest::newRow("key twice in an input argument")
         << changed("      default: user@example.com\n", "      default: user@example.com\n      default: root\n")
         << QStringList{"\"default\"", "line 16"};

@@ -926,13 +926,36 @@ bool isMergeKey(const YAML::Node &key)
     return tag != "!" && unescapedTag(tag) == "tag:yaml.org,2002:merge";
 }
 
+// The text of a scalar in UTF-8. The YAML library writes what two escapes of
+// a double-quoted text stand for as one byte each: "\N" (U+0085, the next
+// line) as 0x85 and "\_" (U+00A0, the space that does not break) as 0xA0;
+// every other escape it writes in UTF-8. In the text of a file that is UTF-8,
+// such a byte outside a character is one of the two, and the character it
+// stands for has the byte's value. Nullopt for any other byte that is not
+// part of a UTF-8 character.
+std::optional<std::string> scalarInUtf8(std::string_view text)
+{
+    std::string utf8;
+    for (;;) {
+        const std::size_t bad = firstNonUtf8(text);
+        if (bad == std::string_view::npos)
+            return utf8.append(text);
+        const char byte = text[bad];
+        if (byte != '\x85' && byte != '\xA0')
+            return std::nullopt;
+        utf8.append(text.substr(0, bad)).append(1, '\xC2').append(1, byte);
+        text.remove_prefix(bad + 1);
+    }
+}
+
 // Walks every node of a technique file once, keys included, in the order of
 // the text, and refuses what the YAML library would read in part without a
 // word: a key written twice in a map (the library keeps one of its values),
 // a merge key (taken for a plain key, so the merged values are lost to the
 // reader) and an alias (one node in several places: read through its
 // aliases, a small file can stand for more values than any disk holds, or
-// for a list that holds itself). Nesting is bounded too.
+// for a list that holds itself). Nesting is bounded too. Each scalar is
+// put in UTF-8 on the way, before keys are compared.
 class NodeCheck
 {
 public:
@@ -952,6 +975,13 @@ public:
             fail(m_source, (key.empty() ? std::string("an alias") : "the key \"" + key + "\" holds an alias")
                                + " of the node at line " + std::to_string(node.Mark().line + 1)
                                + "; aliases are not read");
+        if (node.IsScalar() && firstNonUtf8(node.Scalar()) != std::string::npos) {
+            const std::optional<std::string> utf8 = scalarInUtf8(node.Scalar());
+            if (!utf8)
+                fail(m_source, "holds text that is not UTF-8" + lineOf(node));
+            YAML::Node scalar = node;
+            scalar = *utf8;
+        }
         if (!node.IsSequence() && !node.IsMap())
             return;
         if (++depth > maxNesting)
