@@ -289,14 +289,16 @@ QStringList builderArguments(const QString &dir, const QString &output)
 }
 
 // With a file-size limit no file of the builder may grow past it, as on a
-// full disk; the builder then sees the failing write, not the signal. A run
-// that has not ended within `timeout` ms is stopped: it has not finished.
+// full disk. The signal of a write past the limit takes its usual course, as
+// from a terminal: the builder, which ignores it, must see the failing write
+// instead. A run that has not ended within `timeout` ms is stopped: it has
+// not finished.
 Run runBuilder(const QString &dir, const QString &output, rlim_t fileSizeLimit = 0, int timeout = 120000)
 {
     QProcess process;
     if (fileSizeLimit)
         process.setChildProcessModifier([fileSizeLimit] {
-            std::signal(SIGXFSZ, SIG_IGN);
+            std::signal(SIGXFSZ, SIG_DFL);
             rlimit limit{};
             getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = fileSizeLimit;
@@ -1124,13 +1126,24 @@ void TestKnowledgeBase::outputTurnedIntoNotAFileWhileBuilt()
 void TestKnowledgeBase::interruptRemovesTemporaryFile_data()
 {
     QTest::addColumn<int>("signal");
+    // The interrupts of a terminal and of a session.
     QTest::newRow("SIGINT") << int(SIGINT);
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGQUIT") << int(SIGQUIT);
+    // Any other signal that ends a process, whoever sends it.
+    QTest::newRow("SIGPIPE") << int(SIGPIPE);
+    QTest::newRow("SIGUSR1") << int(SIGUSR1);
+    QTest::newRow("SIGUSR2") << int(SIGUSR2);
+    QTest::newRow("SIGALRM") << int(SIGALRM);
+    QTest::newRow("SIGXCPU") << int(SIGXCPU);
+    QTest::newRow("SIGSEGV") << int(SIGSEGV);
+    QTest::newRow("SIGRTMIN") << int(SIGRTMIN);
 }
 
-// Interrupted while it writes, the builder takes its unfinished file with it
-// and leaves the earlier output as it was.
+// Ended by a signal while it writes, the builder takes its unfinished file
+// with it, ends by that signal as it would have, and leaves the earlier
+// output as it was.
 void TestKnowledgeBase::interruptRemovesTemporaryFile()
 {
     QFETCH(int, signal);
@@ -1145,7 +1158,12 @@ void TestKnowledgeBase::interruptRemovesTemporaryFile()
     // The builder leaves a signal alone that it was started to ignore (as a
     // program started in the background or without a terminal may be): the
     // signal is made to take its usual course, as from a terminal.
-    process.setChildProcessModifier([signal] { std::signal(signal, SIG_DFL); });
+    process.setChildProcessModifier([signal] {
+        std::signal(signal, SIG_DFL);
+        // No core file of the signals that leave one.
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+    });
     process.start(QStringLiteral(KORVANE_KB_PROGRAM), builderArguments(dir.path(), output));
     QVERIFY(process.waitForStarted());
     // Wait until rows reach the builder's own file beside the output.
@@ -1161,6 +1179,7 @@ void TestKnowledgeBase::interruptRemovesTemporaryFile()
     QVERIFY2(interrupted, "the build ended before it wrote its file");
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), signal);
     expectEarlierOutputAlone(output);
 }
 

@@ -155,7 +155,7 @@ void checkOutputIsRegularFileOrMissing(const std::string &output)
         throw std::runtime_error("Cannot write \"" + output + "\": it is not a regular file.");
 }
 
-// The unfinished file of the running build and its journal, for the interrupt
+// The unfinished file of the running build and its journal, for the signal
 // handler, which may only read what was set up before it runs.
 std::atomic<const char *> unfinishedFile{nullptr};
 std::atomic<const char *> unfinishedJournal{nullptr};
@@ -166,39 +166,67 @@ extern "C" void removeUnfinishedAndEnd(int signal)
         ::unlink(file);
     if (const char *journal = unfinishedJournal.load())
         ::unlink(journal);
-    // The handler was reset to the default action on entry: the signal now
-    // ends the process as it would have without the handler.
+    // Back to the signal's usual course, which ends the process: the signal
+    // raised again is held until the handler returns, and is then taken as
+    // it would have been without the handler (a fault of the program comes
+    // again then as well).
+    struct sigaction usual = {};
+    usual.sa_handler = SIG_DFL;
+    sigemptyset(&usual.sa_mask);
+    ::sigaction(signal, &usual, nullptr);
     ::raise(signal);
 }
 
-// An interrupt from the keyboard, a request to end, and the end of the
-// terminal or of the remote session the build runs in.
-const int interrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose usual course ends the process, and that a process can
+// catch: the interrupts of a terminal and of a session, a request to end,
+// the faults of a program, its timers and limits, and the signals of no set
+// meaning. A signal that stops the process or is ignored by default leaves
+// the build to go on. The signal of a write past the file-size limit is not
+// among them: the builder ignores it, so that such a write fails as on a
+// full disk and is reported.
+const sigset_t &endingSignals()
+{
+    static const sigset_t signals = [] {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
+                           SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS})
+            sigaddset(&set, signal);
+#ifdef SIGIO
+        sigaddset(&set, SIGIO);
+#endif
+#ifdef SIGPWR
+        sigaddset(&set, SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+        sigaddset(&set, SIGSTKFLT);
+#endif
+#ifdef SIGRTMIN
+        for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+            sigaddset(&set, signal);
+#endif
+        return set;
+    }();
+    return signals;
+}
 
-// Holds the interrupts back while the unfinished file comes or goes, so
-// that an interrupt never falls between the file and its registration.
-class InterruptsHeld
+// Holds the ending signals back while the unfinished file comes or goes, so
+// that none falls between the file and its registration.
+class SignalsHeld
 {
 public:
-    InterruptsHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int signal : interrupts)
-            sigaddset(&held, signal);
-        ::sigprocmask(SIG_BLOCK, &held, &m_previous);
-    }
-    ~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &m_previous, nullptr); }
-    InterruptsHeld(const InterruptsHeld &) = delete;
-    InterruptsHeld &operator=(const InterruptsHeld &) = delete;
+    SignalsHeld() { ::sigprocmask(SIG_BLOCK, &endingSignals(), &m_previous); }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &m_previous, nullptr); }
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
 
 private:
     sigset_t m_previous;
 };
 
 // A file beside the output that becomes the output only when the build
-// succeeds; removed otherwise (on an interrupt too), so a failed build leaves
-// nothing behind and an existing output untouched.
+// succeeds; removed otherwise (on an ending signal too), so a failed build
+// leaves nothing behind and an existing output untouched.
 class TemporaryOutput
 {
 public:
@@ -208,7 +236,7 @@ public:
         std::string pattern = outputPath + ".part-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
-        InterruptsHeld held;
+        SignalsHeld held;
         const int fd = ::mkstemp(name.data());
         if (fd < 0)
             fail(outputPath, std::string("cannot create a file beside it: ") + std::strerror(errno));
@@ -225,7 +253,7 @@ public:
     ~TemporaryOutput()
     {
         if (!m_path.empty()) {
-            InterruptsHeld held;
+            SignalsHeld held;
             std::error_code ec;
             fs::remove(m_path, ec);
             fs::remove(m_journal, ec);
@@ -251,7 +279,7 @@ public:
         ::close(fd);
         if (beforeReplacing)
             beforeReplacing();
-        InterruptsHeld held;
+        SignalsHeld held;
         // Checked again: the path may have changed while the file was built.
         checkOutputIsRegularFileOrMissing(m_output);
         std::error_code ec;
@@ -1138,16 +1166,27 @@ private:
 
 } // namespace
 
-void removeUnfinishedOutputOnInterrupt()
+void removeUnfinishedOutputOnSignal()
 {
+    // A write past the file-size limit then fails as on a full disk: the
+    // build ends naming the output, and takes its unfinished file with it.
+    ::signal(SIGXFSZ, SIG_IGN);
+    // The handler's own stack, on which it runs even when a fault of the
+    // program comes from a stack that has no room left.
+    static char handlerStack[64 * 1024];
+    stack_t stack = {};
+    stack.ss_sp = handlerStack;
+    stack.ss_size = sizeof handlerStack;
+    ::sigaltstack(&stack, nullptr);
+
     struct sigaction action = {};
     action.sa_handler = removeUnfinishedAndEnd;
-    // One interrupt is handled at a time; each ends the process.
-    sigemptyset(&action.sa_mask);
-    for (int signal : interrupts)
-        sigaddset(&action.sa_mask, signal);
-    action.sa_flags = SA_RESETHAND;
-    for (int signal : interrupts) {
+    // One signal is handled at a time; each ends the process.
+    action.sa_mask = endingSignals();
+    action.sa_flags = SA_ONSTACK;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (sigismember(&endingSignals(), signal) != 1)
+            continue;
         struct sigaction previous = {};
         // A signal the process was started to ignore stays ignored.
         if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
