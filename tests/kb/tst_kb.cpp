@@ -77,6 +77,7 @@ QStringList filesIn(const QString &dir)
 // The ways an input can be broken; each names the file that must be reported.
 enum class Fault {
     BundleNotJson,
+    BundleNumberOutOfRange,
     BundleNotABundle,
     BundleObjectWithoutId,
     BundleMissing,
@@ -85,6 +86,7 @@ enum class Fault {
     BundleKeyTwiceAtTheTop,
     BundleKeyTwiceInAnObject,
     BundleKeyTwiceInANestedObject,
+    BundleKeyTwiceInABigObject,
     BundleKeyTwiceOnceEscaped,
     YamlDoesNotParse,
     YamlWithoutTechnique,
@@ -114,6 +116,11 @@ QString breakInput(const QString &dir, Fault fault, QString &output)
     switch (fault) {
     case Fault::BundleNotJson:
         writeFile(bundle, QByteArray(HandmadeBundle).left(400));
+        return bundle;
+    case Fault::BundleNumberOutOfRange:
+        // JSON, but past the largest number the parser holds.
+        writeFile(bundle, edited(HandmadeBundle, R"("name": "Phishing Lure",)",
+                                 R"("name": "Phishing Lure", "x_weight": 1e400,)"));
         return bundle;
     case Fault::BundleNotABundle:
         writeFile(bundle, "[1, 2, 3]");
@@ -149,6 +156,12 @@ QString breakInput(const QString &dir, Fault fault, QString &output)
     case Fault::BundleKeyTwiceInANestedObject:
         writeFile(bundle, edited(HandmadeBundle, R"("phase_name": "initial-access"})",
                                  R"("phase_name": "initial-access", "phase_name": "impact"})"));
+        return bundle;
+    case Fault::BundleKeyTwiceInABigObject:
+        // The second "name" comes after the twenty other keys of the technique,
+        // as many as a technique of the real bundle has.
+        writeFile(bundle, edited(HandmadeBundle, R"x("(Citation: Vendor Report 2020)"}]})x",
+                                 R"x("(Citation: Vendor Report 2020)"}], "name": "Lure"})x"));
         return bundle;
     case Fault::BundleKeyTwiceOnceEscaped:
         writeFile(bundle, edited(HandmadeBundle, R"("name": "Phishing Lure",)",
@@ -276,14 +289,16 @@ QStringList builderArguments(const QString &dir, const QString &output)
 }
 
 // With a file-size limit no file of the builder may grow past it, as on a
-// full disk; the builder then sees the failing write, not the signal. A run
-// that has not ended within `timeout` ms is stopped: it has not finished.
+// full disk. The signal of a write past the limit takes its usual course, as
+// from a terminal: the builder, which ignores it, must see the failing write
+// instead. A run that has not ended within `timeout` ms is stopped: it has
+// not finished.
 Run runBuilder(const QString &dir, const QString &output, rlim_t fileSizeLimit = 0, int timeout = 120000)
 {
     QProcess process;
     if (fileSizeLimit)
         process.setChildProcessModifier([fileSizeLimit] {
-            std::signal(SIGXFSZ, SIG_IGN);
+            std::signal(SIGXFSZ, SIG_DFL);
             rlimit limit{};
             getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = fileSizeLimit;
@@ -397,6 +412,8 @@ private slots:
     void bracketsInTextAreNotNesting();
     void inputsLikeRefusedOnesAreRead_data();
     void inputsLikeRefusedOnesAreRead();
+    void escapedCharactersAreStoredAsUtf8_data();
+    void escapedCharactersAreStoredAsUtf8();
     void badAtomicFile_data();
     void badAtomicFile();
     void outputNotARegularFile_data();
@@ -638,6 +655,7 @@ void TestKnowledgeBase::badInput_data()
         QTest::newRow(name) << fault << values;
     };
     row("bundle is not JSON", Fault::BundleNotJson);
+    row("bundle number out of range", Fault::BundleNumberOutOfRange, {"1e400", "line 11"});
     row("bundle is not a STIX bundle", Fault::BundleNotABundle);
     row("bundle object without id", Fault::BundleObjectWithoutId);
     row("bundle missing", Fault::BundleMissing);
@@ -656,6 +674,8 @@ void TestKnowledgeBase::badInput_data()
         {"the key \"name\" occurs twice", "line 11"});
     row("bundle key twice in a nested object", Fault::BundleKeyTwiceInANestedObject,
         {"the key \"phase_name\" occurs twice", "line 22"});
+    row("bundle key twice in an object of many keys", Fault::BundleKeyTwiceInABigObject,
+        {"the key \"name\" occurs twice", "line 26"});
     row("bundle key twice, once escaped", Fault::BundleKeyTwiceOnceEscaped,
         {"the key \"name\" occurs twice", "line 11"});
     row("technique file is a named pipe", Fault::TechniqueFileIsAFifo, {"not a regular file", "named pipe"});
@@ -704,22 +724,40 @@ void TestKnowledgeBase::inputsLikeRefusedOnesAreRead_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("content");
+    // The Atomic techniques built, each with the number of its tests.
+    QTest::addColumn<QString>("techniques");
+    const QString handmadeTechniques = "T1001:2 T1001.001:1";
+    const auto row = [&](const char *name, const char *file, const QByteArray &content,
+                         const QString &techniques = QString()) {
+        QTest::newRow(name) << file << content << (techniques.isEmpty() ? handmadeTechniques : techniques);
+    };
     // A key again in an object inside the object that holds it, and after it.
-    QTest::newRow("bundle key in a nested object too")
-        << "bundle.json"
-        << edited(HandmadeBundle, R"("name": "Phishing Lure",)",
-                  R"("x_note": {"name": "inner", "x_note": [{"x_note": 1}, {"x_note": 2}]}, )"
-                  R"("name": "Phishing Lure",)");
+    row("bundle key in a nested object too", "bundle.json",
+        edited(HandmadeBundle, R"("name": "Phishing Lure",)",
+               R"("x_note": {"name": "inner", "x_note": [{"x_note": 1}, {"x_note": 2}]}, )"
+               R"("name": "Phishing Lure",)"));
+    // A text twice in a list: the texts of a list are values, not keys.
+    row("bundle list holding one text twice", "bundle.json",
+        edited(HandmadeBundle, R"("x_mitre_platforms": ["Windows", "Linux"])",
+               R"("x_mitre_platforms": ["Linux", "Windows", "Windows"])"));
     // "<<" as a text, quoted or tagged as one, is a key like any other.
-    const auto key = [](const char *name, const char *written) {
-        QTest::newRow(name) << "atomics/T1001/T1001.yaml"
-                            << edited(LureAtomics, "    command: echo lure\n",
-                                      QByteArray("    command: echo lure\n    ") + written + ": z\n");
+    const auto key = [&](const char *name, const char *written) {
+        row(name, "atomics/T1001/T1001.yaml",
+            edited(LureAtomics, "    command: echo lure\n", QByteArray("    command: echo lure\n    ") + written + ": z\n"));
     };
     key("\"<<\" in double quotes", "\"<<\"");
     key("\"<<\" in single quotes", "'<<'");
     key("\"<<\" tagged as a text", "!!str <<");
     key("\"<<\" with the non-specific tag", "! <<");
+    // A technique without tests yet: its tests list empty, however written.
+    const QString withoutTests = handmadeTechniques + " T1002:0";
+    row("tests list with an empty value", "atomics/T1002/T1002.yaml",
+        "attack_technique: T1002\ndisplay_name: Not yet\natomic_tests:\n", withoutTests);
+    row("tests list written empty", "atomics/T1002/T1002.yaml",
+        "attack_technique: T1002\ndisplay_name: Not yet\natomic_tests: []\n", withoutTests);
+    // An empty document after the one read holds nothing.
+    row("empty document at the end", "atomics/T1001/T1001.yaml", LureAtomics + QByteArray("---\n"));
+    row("empty document at the end, no line end", "atomics/T1001/T1001.yaml", LureAtomics + QByteArray("---"));
 }
 
 // Inputs that look like refused ones but hold nothing the builder would
@@ -728,6 +766,7 @@ void TestKnowledgeBase::inputsLikeRefusedOnesAreRead()
 {
     QFETCH(QString, file);
     QFETCH(QByteArray, content);
+    QFETCH(QString, techniques);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     writeHandmadeInputs(dir.path());
@@ -744,6 +783,64 @@ void TestKnowledgeBase::inputsLikeRefusedOnesAreRead()
     QCOMPARE(db.scalar("SELECT group_concat(executor_command, '|') FROM (SELECT executor_command FROM "
                        "atomic_attack_test ORDER BY id)"),
              QString("Send-Lure -To #{recipient} -Count #{count}\n|echo lure"));
+    QCOMPARE(db.scalar("SELECT group_concat(technique, ' ') FROM (SELECT fk_attack_external_id || ':' || "
+                       "(SELECT COUNT(*) FROM atomic_attack_test WHERE fk_atomic_attack_id IS atomic_attack.id) "
+                       "AS technique FROM atomic_attack ORDER BY id)"),
+             techniques);
+}
+
+void TestKnowledgeBase::escapedCharactersAreStoredAsUtf8_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QByteArray>("expected");
+    // Where the escapes are written: the description of the second test; in
+    // the first, the name of an input argument (a key) and a default written
+    // as a list (stored as YAML text).
+    const QString description = "SELECT description FROM atomic_attack_test WHERE id IS 'atomic-test--T1001-2'";
+    const auto inDescription = [&](const char *name, const char *written, const QByteArray &stored) {
+        QTest::newRow(name) << QByteArray("  description: Second test.\n")
+                            << "  description: \"" + QByteArray(written) + "\"\n" << description << stored;
+    };
+    inDescription("\\N, the next line", R"(a\Nb)", "a\xc2\x85" "b");
+    inDescription("\\_, the space that does not break", R"(a\_b)", "a\xc2\xa0" "b");
+    // What the YAML library already writes in UTF-8, these two characters
+    // among them, stays as it is.
+    inDescription("\\L, \\P, \\x85 and \\u00a0", R"(a\Lb\Pc\x85d\u00a0e)",
+                  "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c\xc2\x85" "d\xc2\xa0" "e");
+    inDescription("\\N after letters whose last byte is that of \\N or \\_", "\xc3\x85\xc3\xa0\\N",
+                  "\xc3\x85\xc3\xa0\xc2\x85");
+    QTest::newRow("\\N in the name of an input argument")
+        << QByteArray("    count:\n") << QByteArray("    \"co\\Nunt\":\n")
+        << QString("SELECT name FROM atomic_input_arguments WHERE description IS 'How many'")
+        << QByteArray("co\xc2\x85unt");
+    QTest::newRow("\\_ in a default written as a list")
+        << QByteArray("      default: 007\n") << QByteArray("      default: [\"a\\_b\"]\n")
+        << QString("SELECT default_value FROM atomic_input_arguments WHERE description IS 'How many'")
+        << QByteArray("[a\xc2\xa0" "b]");
+}
+
+// A YAML escape is stored as the UTF-8 of the character it stands for,
+// whichever escape writes it.
+void TestKnowledgeBase::escapedCharactersAreStoredAsUtf8()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, sql);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeHandmadeInputs(dir.path());
+    writeFile(dir.filePath("atomics/T1001/T1001.yaml"), edited(LureAtomics, from.constData(), to.constData()));
+    const QString output = dir.filePath("korvane_kb.sqlite");
+    try {
+        kb::build(optionsIn(dir.path(), output));
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    // The bytes as stored, in hexadecimal.
+    QCOMPARE(ReadOnlyDatabase(output).scalar("SELECT hex((" + sql + "))"), QString(expected.toHex().toUpper()));
 }
 
 // The builder program refuses the inputs in `dir`: exit code 1 and a message
@@ -814,9 +911,6 @@ void TestKnowledgeBase::badAtomicFile_data()
     number("a list", "attack_technique: [T1001]\n", "[T1001]");
 
     QTest::newRow("no tests list") << changed("atomic_tests:\n", "tests:\n") << QStringList{"\"atomic_tests\""};
-    QTest::newRow("empty tests list")
-        << QByteArray("attack_technique: T1001\ndisplay_name: Phishing Lure\natomic_tests:\n")
-        << QStringList{"\"atomic_tests\""};
     QTest::newRow("test without name") << changed("- name: Lure without a guid\n  description", "- description")
                                        << QStringList{"#2", "\"name\""};
     QTest::newRow("test with an empty name") << changed("- name: Lure without a guid\n", "- name: \"\"\n")
@@ -836,6 +930,8 @@ void TestKnowledgeBase::badAtomicFile_data()
         << QStringList{"\"attack_technique\"", "line 2"};
     QTest::newRow("key twice in a test") << changed("- name: Send a lure\n", "- name: Send a lure\n  name: Again\n")
                                          << QStringList{"\"name\"", "line 5"};
+    QTest::newRow("key twice, once written with an escape")
+        << lure + "\"x_mark\\u0085\": 1\n\"x_mark\\N\": 2\n" << QStringList{"occurs twice", "line 39"};
     QTest::newRow("key twice in an input argument")
         << changed("      default: user@example.com\n", "      default: user@example.com\n      default: root\n")
         << QStringList{"\"default\"", "line 16"};
@@ -844,6 +940,9 @@ void TestKnowledgeBase::badAtomicFile_data()
     // word: a second document, merge keys, aliases.
     QTest::newRow("second document") << lure + "---\nattack_technique: T1002\natomic_tests: []\n"
                                      << QStringList{"second YAML document", "line 39"};
+    QTest::newRow("second document after an empty one")
+        << lure + "---\n---\nattack_technique: T1002\natomic_tests: []\n"
+        << QStringList{"second YAML document", "line 40"};
     QTest::newRow("merge key of an anchor")
         << edited(changed("  executor:\n    name: powershell\n", "  executor: &shell\n    name: powershell\n"),
                   "    command: echo lure\n", "    <<: *shell\n")
@@ -858,6 +957,7 @@ void TestKnowledgeBase::badAtomicFile_data()
     taggedMerge("merge key tagged", "!!merge <<");
     taggedMerge("merge key tagged in full", "!<tag:yaml.org,2002:merge> <<");
     taggedMerge("merge key tagged with an escaped letter", "!!m%65rge <<");
+    taggedMerge("merge key tagged with its last letter escaped", "!!merg%65 <<");
     taggedMerge("merge key tagged, quoted", "!!merge \"<<\"");
     QTest::newRow("merge key tagged through a tag directive")
         << "%TAG !yaml! tag:yaml.org,2002:\n---\n"
@@ -1026,13 +1126,24 @@ void TestKnowledgeBase::outputTurnedIntoNotAFileWhileBuilt()
 void TestKnowledgeBase::interruptRemovesTemporaryFile_data()
 {
     QTest::addColumn<int>("signal");
+    // The interrupts of a terminal and of a session.
     QTest::newRow("SIGINT") << int(SIGINT);
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGQUIT") << int(SIGQUIT);
+    // Any other signal that ends a process, whoever sends it.
+    QTest::newRow("SIGPIPE") << int(SIGPIPE);
+    QTest::newRow("SIGUSR1") << int(SIGUSR1);
+    QTest::newRow("SIGUSR2") << int(SIGUSR2);
+    QTest::newRow("SIGALRM") << int(SIGALRM);
+    QTest::newRow("SIGXCPU") << int(SIGXCPU);
+    QTest::newRow("SIGSEGV") << int(SIGSEGV);
+    QTest::newRow("SIGRTMIN") << int(SIGRTMIN);
 }
 
-// Interrupted while it writes, the builder takes its unfinished file with it
-// and leaves the earlier output as it was.
+// Ended by a signal while it writes, the builder takes its unfinished file
+// with it, ends by that signal as it would have, and leaves the earlier
+// output as it was.
 void TestKnowledgeBase::interruptRemovesTemporaryFile()
 {
     QFETCH(int, signal);
@@ -1047,7 +1158,12 @@ void TestKnowledgeBase::interruptRemovesTemporaryFile()
     // The builder leaves a signal alone that it was started to ignore (as a
     // program started in the background or without a terminal may be): the
     // signal is made to take its usual course, as from a terminal.
-    process.setChildProcessModifier([signal] { std::signal(signal, SIG_DFL); });
+    process.setChildProcessModifier([signal] {
+        std::signal(signal, SIG_DFL);
+        // No core file of the signals that leave one.
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+    });
     process.start(QStringLiteral(KORVANE_KB_PROGRAM), builderArguments(dir.path(), output));
     QVERIFY(process.waitForStarted());
     // Wait until rows reach the builder's own file beside the output.
@@ -1063,6 +1179,7 @@ void TestKnowledgeBase::interruptRemovesTemporaryFile()
     QVERIFY2(interrupted, "the build ended before it wrote its file");
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), signal);
     expectEarlierOutputAlone(output);
 }
 

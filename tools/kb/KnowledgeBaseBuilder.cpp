@@ -155,7 +155,7 @@ void checkOutputIsRegularFileOrMissing(const std::string &output)
         throw std::runtime_error("Cannot write \"" + output + "\": it is not a regular file.");
 }
 
-// The unfinished file of the running build and its journal, for the interrupt
+// The unfinished file of the running build and its journal, for the signal
 // handler, which may only read what was set up before it runs.
 std::atomic<const char *> unfinishedFile{nullptr};
 std::atomic<const char *> unfinishedJournal{nullptr};
@@ -166,39 +166,67 @@ extern "C" void removeUnfinishedAndEnd(int signal)
         ::unlink(file);
     if (const char *journal = unfinishedJournal.load())
         ::unlink(journal);
-    // The handler was reset to the default action on entry: the signal now
-    // ends the process as it would have without the handler.
+    // Back to the signal's usual course, which ends the process: the signal
+    // raised again is held until the handler returns, and is then taken as
+    // it would have been without the handler (a fault of the program comes
+    // again then as well).
+    struct sigaction usual = {};
+    usual.sa_handler = SIG_DFL;
+    sigemptyset(&usual.sa_mask);
+    ::sigaction(signal, &usual, nullptr);
     ::raise(signal);
 }
 
-// An interrupt from the keyboard, a request to end, and the end of the
-// terminal or of the remote session the build runs in.
-const int interrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose usual course ends the process, and that a process can
+// catch: the interrupts of a terminal and of a session, a request to end,
+// the faults of a program, its timers and limits, and the signals of no set
+// meaning. A signal that stops the process or is ignored by default leaves
+// the build to go on. The signal of a write past the file-size limit is not
+// among them: the builder ignores it, so that such a write fails as on a
+// full disk and is reported.
+const sigset_t &endingSignals()
+{
+    static const sigset_t signals = [] {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
+                           SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS})
+            sigaddset(&set, signal);
+#ifdef SIGIO
+        sigaddset(&set, SIGIO);
+#endif
+#ifdef SIGPWR
+        sigaddset(&set, SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+        sigaddset(&set, SIGSTKFLT);
+#endif
+#ifdef SIGRTMIN
+        for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+            sigaddset(&set, signal);
+#endif
+        return set;
+    }();
+    return signals;
+}
 
-// Holds the interrupts back while the unfinished file comes or goes, so
-// that an interrupt never falls between the file and its registration.
-class InterruptsHeld
+// Holds the ending signals back while the unfinished file comes or goes, so
+// that none falls between the file and its registration.
+class SignalsHeld
 {
 public:
-    InterruptsHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int signal : interrupts)
-            sigaddset(&held, signal);
-        ::sigprocmask(SIG_BLOCK, &held, &m_previous);
-    }
-    ~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &m_previous, nullptr); }
-    InterruptsHeld(const InterruptsHeld &) = delete;
-    InterruptsHeld &operator=(const InterruptsHeld &) = delete;
+    SignalsHeld() { ::sigprocmask(SIG_BLOCK, &endingSignals(), &m_previous); }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &m_previous, nullptr); }
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
 
 private:
     sigset_t m_previous;
 };
 
 // A file beside the output that becomes the output only when the build
-// succeeds; removed otherwise (on an interrupt too), so a failed build leaves
-// nothing behind and an existing output untouched.
+// succeeds; removed otherwise (on an ending signal too), so a failed build
+// leaves nothing behind and an existing output untouched.
 class TemporaryOutput
 {
 public:
@@ -208,7 +236,7 @@ public:
         std::string pattern = outputPath + ".part-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
-        InterruptsHeld held;
+        SignalsHeld held;
         const int fd = ::mkstemp(name.data());
         if (fd < 0)
             fail(outputPath, std::string("cannot create a file beside it: ") + std::strerror(errno));
@@ -225,7 +253,7 @@ public:
     ~TemporaryOutput()
     {
         if (!m_path.empty()) {
-            InterruptsHeld held;
+            SignalsHeld held;
             std::error_code ec;
             fs::remove(m_path, ec);
             fs::remove(m_journal, ec);
@@ -251,7 +279,7 @@ public:
         ::close(fd);
         if (beforeReplacing)
             beforeReplacing();
-        InterruptsHeld held;
+        SignalsHeld held;
         // Checked again: the path may have changed while the file was built.
         checkOutputIsRegularFileOrMissing(m_output);
         std::error_code ec;
@@ -752,6 +780,36 @@ std::optional<RepeatedKey> scanJson(std::string_view text, const std::string &pa
     return repeated;
 }
 
+// The offset at which the parser gives up on `text`, found by reading it once
+// more and keeping nothing: the parser's message for a number past the range
+// of a double does not say where the number is.
+std::size_t offsetOfParseError(std::string_view text)
+{
+    struct Reader : json::json_sax_t
+    {
+        bool null() override { return true; }
+        bool boolean(bool) override { return true; }
+        bool number_integer(number_integer_t) override { return true; }
+        bool number_unsigned(number_unsigned_t) override { return true; }
+        bool number_float(number_float_t, const string_t &) override { return true; }
+        bool string(string_t &) override { return true; }
+        bool binary(binary_t &) override { return true; }
+        bool start_object(std::size_t) override { return true; }
+        bool key(string_t &) override { return true; }
+        bool end_object() override { return true; }
+        bool start_array(std::size_t) override { return true; }
+        bool end_array() override { return true; }
+        bool parse_error(std::size_t position, const std::string &, const json::exception &) override
+        {
+            offset = position;
+            return false;
+        }
+        std::size_t offset = 0;
+    } reader;
+    json::sax_parse(text, &reader);
+    return std::min(reader.offset, text.size());
+}
+
 json readBundle(const std::string &path)
 {
     const std::string text = readWholeFile(path);
@@ -761,6 +819,9 @@ json readBundle(const std::string &path)
         bundle = json::parse(text);
     } catch (const json::parse_error &e) {
         fail(path, std::string("not valid JSON: ") + e.what());
+    } catch (const json::exception &e) {
+        fail(path, std::string("cannot be read as JSON: ") + e.what() + " (line "
+                       + lineAt(text, offsetOfParseError(text)) + ")");
     }
     if (repeated)
         fail(path, keyTwice(repeated->key) + " (line " + lineAt(text, repeated->offset) + ")");
@@ -893,13 +954,36 @@ bool isMergeKey(const YAML::Node &key)
     return tag != "!" && unescapedTag(tag) == "tag:yaml.org,2002:merge";
 }
 
+// The text of a scalar in UTF-8. The YAML library writes what two escapes of
+// a double-quoted text stand for as one byte each: "\N" (U+0085, the next
+// line) as 0x85 and "\_" (U+00A0, the space that does not break) as 0xA0;
+// every other escape it writes in UTF-8. In the text of a file that is UTF-8,
+// such a byte outside a character is one of the two, and the character it
+// stands for has the byte's value. Nullopt for any other byte that is not
+// part of a UTF-8 character.
+std::optional<std::string> scalarInUtf8(std::string_view text)
+{
+    std::string utf8;
+    for (;;) {
+        const std::size_t bad = firstNonUtf8(text);
+        if (bad == std::string_view::npos)
+            return utf8.append(text);
+        const char byte = text[bad];
+        if (byte != '\x85' && byte != '\xA0')
+            return std::nullopt;
+        utf8.append(text.substr(0, bad)).append(1, '\xC2').append(1, byte);
+        text.remove_prefix(bad + 1);
+    }
+}
+
 // Walks every node of a technique file once, keys included, in the order of
 // the text, and refuses what the YAML library would read in part without a
 // word: a key written twice in a map (the library keeps one of its values),
 // a merge key (taken for a plain key, so the merged values are lost to the
 // reader) and an alias (one node in several places: read through its
 // aliases, a small file can stand for more values than any disk holds, or
-// for a list that holds itself). Nesting is bounded too.
+// for a list that holds itself). Nesting is bounded too. Each scalar is
+// put in UTF-8 on the way, before keys are compared.
 class NodeCheck
 {
 public:
@@ -919,6 +1003,13 @@ public:
             fail(m_source, (key.empty() ? std::string("an alias") : "the key \"" + key + "\" holds an alias")
                                + " of the node at line " + std::to_string(node.Mark().line + 1)
                                + "; aliases are not read");
+        if (node.IsScalar() && firstNonUtf8(node.Scalar()) != std::string::npos) {
+            const std::optional<std::string> utf8 = scalarInUtf8(node.Scalar());
+            if (!utf8)
+                fail(m_source, "holds text that is not UTF-8" + lineOf(node));
+            YAML::Node scalar = node;
+            scalar = *utf8;
+        }
         if (!node.IsSequence() && !node.IsMap())
             return;
         if (++depth > maxNesting)
@@ -970,10 +1061,12 @@ public:
         YAML::Node root;
         try {
             // Every document, so that a second one is seen and refused
-            // rather than left unread.
+            // rather than left unread. An empty one after the first (a "---"
+            // that ends the file) holds nothing to read.
             const std::vector<YAML::Node> documents = YAML::LoadAll(text);
-            if (documents.size() > 1)
-                fail(source, "holds a second YAML document" + lineOf(documents[1]) + "; only one is read");
+            for (std::size_t index = 1; index < documents.size(); ++index)
+                if (!documents[index].IsNull())
+                    fail(source, "holds a second YAML document" + lineOf(documents[index]) + "; only one is read");
             if (!documents.empty())
                 root = documents.front();
         } catch (const YAML::Exception &e) {
@@ -1002,10 +1095,12 @@ private:
             fail(source, "\"attack_technique\" is not a technique number (T and four digits, optionally a dot and "
                          "three digits): " + quoted(technique));
 
+        // The key with an empty value is an empty list, as YAML reads it: a
+        // technique without tests yet.
         const YAML::Node tests = doc["atomic_tests"];
-        if (isAbsent(tests))
+        if (!tests.IsDefined())
             fail(source, "has no \"atomic_tests\" list");
-        if (!tests.IsSequence())
+        if (!tests.IsNull() && !tests.IsSequence())
             fail(source, "\"atomic_tests\" is not a list");
         for (std::size_t index = 0; index < tests.size(); ++index) {
             const YAML::Node test = tests[index];
@@ -1071,16 +1166,27 @@ private:
 
 } // namespace
 
-void removeUnfinishedOutputOnInterrupt()
+void removeUnfinishedOutputOnSignal()
 {
+    // A write past the file-size limit then fails as on a full disk: the
+    // build ends naming the output, and takes its unfinished file with it.
+    ::signal(SIGXFSZ, SIG_IGN);
+    // The handler's own stack, on which it runs even when a fault of the
+    // program comes from a stack that has no room left.
+    static char handlerStack[64 * 1024];
+    stack_t stack = {};
+    stack.ss_sp = handlerStack;
+    stack.ss_size = sizeof handlerStack;
+    ::sigaltstack(&stack, nullptr);
+
     struct sigaction action = {};
     action.sa_handler = removeUnfinishedAndEnd;
-    // One interrupt is handled at a time; each ends the process.
-    sigemptyset(&action.sa_mask);
-    for (int signal : interrupts)
-        sigaddset(&action.sa_mask, signal);
-    action.sa_flags = SA_RESETHAND;
-    for (int signal : interrupts) {
+    // One signal is handled at a time; each ends the process.
+    action.sa_mask = endingSignals();
+    action.sa_flags = SA_ONSTACK;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (sigismember(&endingSignals(), signal) != 1)
+            continue;
         struct sigaction previous = {};
         // A signal the process was started to ignore stays ignored.
         if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)

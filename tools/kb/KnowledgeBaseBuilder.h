@@ -23,9 +23,10 @@ struct BuildOptions
 // left as it is.
 void build(const BuildOptions &options);
 
-// Makes SIGINT, SIGTERM and SIGHUP (unless they are ignored) remove the
-// unfinished file of a running build before they end the process as they
-// would have.
-void removeUnfinishedOutputOnInterrupt();
+// Makes every signal that would end the process and can be caught (unless
+// it is ignored) remove the unfinished file of a running build before it
+// ends the process as it would have. SIGXFSZ is ignored: a write past the
+// file-size limit fails, and the build with it, naming the output.
+void removeUnfinishedOutputOnSignal();
 
 } // namespace kb

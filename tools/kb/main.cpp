@@ -18,7 +18,7 @@ int main(int argc, char **argv)
         std::cerr << "usage: korvane-kb --attack <enterprise-attack.json> --atomics <atomics folder> --out <file>\n";
         return 2;
     }
-    kb::removeUnfinishedOutputOnInterrupt();
+    kb::removeUnfinishedOutputOnSignal();
     try {
         kb::build(options);
     } catch (const std::exception &e) {
