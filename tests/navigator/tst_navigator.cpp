@@ -177,6 +177,19 @@ QByteArray readFile(const QString &path)
     return f.readAll();
 }
 
+// Plan Loaded with a test of T1003, plan Bravo with a test of T1059.
+void addLoadedAndBravo(Fixture &db)
+{
+    addTechnique(db, "attack-pattern--1003", {"credential-access"});
+    addTechnique(db, "attack-pattern--1059", {"execution"});
+    addPlan(db, "emulation-plan--L", "Loaded");
+    addTest(db, "emulation-plan--L", "testing-guideline--L1");
+    addLink(db, "testing-guideline--L1", "attack-pattern--1003", "T1003");
+    addPlan(db, "emulation-plan--B", "Bravo");
+    addTest(db, "emulation-plan--B", "testing-guideline--B1");
+    addLink(db, "testing-guideline--B1", "attack-pattern--1059", "T1059");
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -865,14 +878,7 @@ void TestNavigator::exportOfAPlanDeletedElsewhere()
     QFETCH(QString, goneName);
 
     Fixture db;
-    addTechnique(db, "attack-pattern--1003", {"credential-access"});
-    addTechnique(db, "attack-pattern--1059", {"execution"});
-    addPlan(db, "emulation-plan--L", "Loaded");
-    addTest(db, "emulation-plan--L", "testing-guideline--L1");
-    addLink(db, "testing-guideline--L1", "attack-pattern--1003", "T1003");
-    addPlan(db, "emulation-plan--B", "Bravo");
-    addTest(db, "emulation-plan--B", "testing-guideline--B1");
-    addLink(db, "testing-guideline--B1", "attack-pattern--1059", "T1059");
+    addLoadedAndBravo(db);
 
     ScriptedPlatform platform;
     Dialog d = openDialog(db, "emulation-plan--L", "Loaded");
@@ -930,14 +936,7 @@ void TestNavigator::exportWhileAnotherProgramWrites()
     QFETCH(bool, comparison);
 
     Fixture db;
-    addTechnique(db, "attack-pattern--1003", {"credential-access"});
-    addTechnique(db, "attack-pattern--1059", {"execution"});
-    addPlan(db, "emulation-plan--L", "Loaded");
-    addTest(db, "emulation-plan--L", "testing-guideline--L1");
-    addLink(db, "testing-guideline--L1", "attack-pattern--1003", "T1003");
-    addPlan(db, "emulation-plan--B", "Bravo");
-    addTest(db, "emulation-plan--B", "testing-guideline--B1");
-    addLink(db, "testing-guideline--B1", "attack-pattern--1059", "T1059");
+    addLoadedAndBravo(db);
     addLink(db, "testing-guideline--B1", "attack-pattern--1003", "T1003");
 
     ScriptedPlatform platform;

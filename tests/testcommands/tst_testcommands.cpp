@@ -93,6 +93,14 @@ class TestTestCommands : public QObject
         return fx.scalar(QStringLiteral("SELECT id FROM testing_guideline WHERE name = 'Copy of Scan'"));
     }
 
+    // What another process runs to delete plan Red: whole, as the program
+    // deletes a plan, or its row alone, its tests left behind.
+    static QString deletionOfRed(bool wholePlan)
+    {
+        return wholePlan ? QString::fromLatin1(DeleteRed)
+                         : QStringLiteral("DELETE FROM emulation_plan WHERE id = '") + PlanRed + "';";
+    }
+
     // The window after the loaded plan was found gone: no plan, and its plan
     // and test commands off.
     static void checkNoPlanShown(Program &p)
@@ -633,8 +641,7 @@ private slots:
         QFETCH(QStringList, listed);
         Program p;
         p.load();
-        const QString deletion = wholePlan ? QString::fromLatin1(DeleteRed)
-                                           : QStringLiteral("DELETE FROM emulation_plan WHERE id = '") + PlanRed + "';";
+        const QString deletion = deletionOfRed(wholePlan);
         if (!whileOpen)
             p.fixture->exec(deletion);
         QStringList shown;
@@ -694,8 +701,7 @@ private slots:
         QFETCH(bool, wholePlan);
         Program p;
         p.load();
-        const QString deletion = wholePlan ? QString::fromLatin1(DeleteRed)
-                                           : QStringLiteral("DELETE FROM emulation_plan WHERE id = '") + PlanRed + "';";
+        const QString deletion = deletionOfRed(wholePlan);
         bool arrangeOpenAfterView = true;
         platform->onModal([&](QDialog &dialog) {
             auto &order = dynamic_cast<TOrderForm &>(dialog);
@@ -771,8 +777,7 @@ private slots:
         for (const char *name : {"BitBtnDeleteTest", "BitBtnCopyTest"})
             QVERIFY(p.button(name)->isEnabled());
         QVERIFY(p.picker()->isEnabled());
-        const QString deletion = wholePlan ? QString::fromLatin1(DeleteRed)
-                                           : QStringLiteral("DELETE FROM emulation_plan WHERE id = '") + PlanRed + "';";
+        const QString deletion = deletionOfRed(wholePlan);
         const bool whileOpen = command.endsWith(QLatin1String(" while open"));
         if (command == QLatin1String("BitBtnSwitchView back")) {
             p.press("BitBtnSwitchView");
