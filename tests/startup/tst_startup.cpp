@@ -16,14 +16,18 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSysInfo>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -237,6 +241,7 @@ private slots:
     void settingsFileThatIsNotARegularFile();
     void settingsWrittenByTwoProcessesAtOnce();
     void settingWriteWaitsWhileAnotherProgramHoldsTheLock();
+    void settingWritesWhileAnotherProgramTakesAndLetsGoOfTheLock();
     void settingsLockThatIsNotARegularFile_data();
     void settingsLockThatIsNotARegularFile();
     void settingsLockOfAProgramThatEnded();
@@ -675,6 +680,50 @@ void TestStartup::settingWriteWaitsWhileAnotherProgramHoldsTheLock()
     QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0,
              writer.readAllStandardOutput() + writer.readAllStandardError());
     QVERIFY(TSharedResourcesModule().DontPromptTestCopy());
+}
+
+void TestStartup::settingWritesWhileAnotherProgramTakesAndLetsGoOfTheLock()
+{
+    // Another copy of the program writes the settings again and again for two
+    // seconds, as the lock lets it: it takes the lock, holds it for about a
+    // millisecond and lets go. Here that program is a thread of the test,
+    // which takes the lock as any copy of the program does. The folder lies
+    // deep down, so that each look at the lock takes a while (as on a slow
+    // file system) and the other program often lets go in the middle of one.
+    OwnSettingsFolder home(QStringList(200, QStringLiteral("d")).join(QLatin1Char('/')));
+    QVERIFY(QDir().mkpath(home.folder()));
+    QVERIFY(home.isValid());
+    const QString path = settingsPath();
+    std::atomic<bool> done = false;
+    std::thread other([&] {
+        QLockFile lock(path + QStringLiteral(".lock"));
+        QElapsedTimer running;
+        running.start();
+        while (!running.hasExpired(2000)) {
+            if (lock.tryLock(0)) {
+                std::this_thread::sleep_for(std::chrono::microseconds(500 + QRandomGenerator::global()->bounded(500)));
+                lock.unlock();
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(10));
+        }
+        done = true;
+    });
+    const auto stop = qScopeGuard([&] { other.join(); });
+
+    // Each write waits for the other program and goes through.
+    TSharedResourcesModule settings;
+    int writes = 0;
+    bool value = false;
+    do {
+        value = !value;
+        try {
+            settings.setDontPromptTestCopy(value);
+        } catch (const std::runtime_error &e) {
+            QFAIL(qPrintable(QStringLiteral("write %1 refused: %2").arg(writes + 1).arg(QString::fromUtf8(e.what()))));
+        }
+        ++writes;
+        QCOMPARE(settings.DontPromptTestCopy(), value);
+    } while (!done);
 }
 
 void TestStartup::checkWriteBesideLock(const std::function<bool(const QString &, const QString &)> &makeLock,
