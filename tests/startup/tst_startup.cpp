@@ -124,18 +124,33 @@ bool startSettingsWriter(QProcess &process, const QString &name, int writes)
     return process.readLine() == "ready\n";
 }
 
+// Why a case that needs a read-only file or folder to refuse a write cannot
+// run here; empty where it can.
+QString whyPermissionsCannotRefuse()
+{
+    if (testsupport::childrenCanHonourPermissionBits())
+        return QString();
+    return QStringLiteral("the tests run as the super-user, whose programs pass over permission bits, and without "
+                          "CAP_SETPCAP they cannot take that from the program they start");
+}
+
 // The settings writer in a process of its own, set to write
-// DontPromptTestCopy true once; ended when it outlives this object.
+// DontPromptTestCopy true once; ended when it outlives this object. It meets
+// permission bits as any user does, also where the tests run as the
+// super-user (when they can: see whyPermissionsCannotRefuse).
 class OneWrite
 {
 public:
     OneWrite()
     {
-        // A read that never ends (a link to a device that never runs dry)
-        // stops at this much memory instead of taking the machine's.
-        m_writer.setChildProcessModifier([] {
+        const bool honour = testsupport::childrenCanHonourPermissionBits();
+        m_writer.setChildProcessModifier([honour] {
+            // A read that never ends (a link to a device that never runs
+            // dry) stops at this much memory instead of taking the machine's.
             const rlimit memory{rlim_t(1) << 30, rlim_t(1) << 30};
             ::setrlimit(RLIMIT_AS, &memory);
+            if (honour && !testsupport::honourPermissionBits())
+                ::_exit(125);
         });
         m_ready = startSettingsWriter(m_writer, QStringLiteral("DontPromptTestCopy"), 1);
     }
@@ -216,6 +231,11 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 
+public:
+    // What the permissions refuse a write.
+    enum class Refusing { ReadOnlyFile, UnreadableFile, ReadOnlyFolder, ReadOnlyFolderAboveAMissingOne };
+    Q_ENUM(Refusing)
+
 private slots:
     void initTestCase();
     void cleanup();
@@ -245,6 +265,9 @@ private slots:
     void settingsLockThatIsNotARegularFile_data();
     void settingsLockThatIsNotARegularFile();
     void settingsLockOfAProgramThatEnded();
+    void settingWriteRefusedByPermissions_data();
+    void settingWriteRefusedByPermissions();
+    void settingsLockHeldByAnotherProgram_data();
     void settingsLockHeldByAnotherProgram();
     void settingWriteMakesTheMissingFolder();
 
@@ -801,16 +824,101 @@ void TestStartup::settingsLockOfAProgramThatEnded()
         QString());
 }
 
+void TestStartup::settingWriteRefusedByPermissions_data()
+{
+    // What the permissions refuse, and the refusal: %1 the settings file, %2
+    // its lock, %3 its folder.
+    QTest::addColumn<Refusing>("refusing");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("a read-only settings file")
+        << Refusing::ReadOnlyFile << QStringLiteral("Cannot write \"%1\": the file is read-only.");
+    // Its other flag, which the write keeps, cannot be read.
+    QTest::newRow("a settings file that cannot be read")
+        << Refusing::UnreadableFile << QStringLiteral("Cannot read \"%1\": Permission denied");
+    QTest::newRow("a read-only folder")
+        << Refusing::ReadOnlyFolder
+        << QStringLiteral("Cannot write \"%1\": its lock file \"%2\" cannot be made: its folder does not allow it.");
+    QTest::newRow("a read-only folder that the missing folder goes in")
+        << Refusing::ReadOnlyFolderAboveAMissingOne
+        << QStringLiteral("Cannot write \"%1\": its folder \"%3\" cannot be made.");
+}
+
+void TestStartup::settingWriteRefusedByPermissions()
+{
+    QFETCH(Refusing, refusing);
+    QFETCH(QString, refusal);
+    // A file that grants no one write permission is refused by the store
+    // itself, whoever runs it.
+    if (const QString why = whyPermissionsCannotRefuse(); refusing != Refusing::ReadOnlyFile && !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const bool missingFolder = refusing == Refusing::ReadOnlyFolderAboveAMissingOne;
+    OwnSettingsFolder home(missingFolder ? QStringLiteral("fresh") : QString());
+    QVERIFY(home.isValid());
+    const QString path = settingsPath();
+    const QByteArray before = "[Korvane]\nDontPromptPlanCopy=1\nDontPromptTestCopy=0\n";
+    if (!missingFolder)
+        QVERIFY(writeSettingsFile(before));
+    const QString homeBefore = entryAt(home.home());
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto enterable = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    switch (refusing) {
+    case Refusing::ReadOnlyFile:
+        QVERIFY(QFile::setPermissions(path, readable));
+        break;
+    case Refusing::UnreadableFile:
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        break;
+    case Refusing::ReadOnlyFolder:
+    case Refusing::ReadOnlyFolderAboveAMissingOne:
+        QVERIFY(QFile::setPermissions(home.home(), readable | enterable));
+        break;
+    }
+
+    OneWrite write;
+    QVERIFY(write.ready());
+    write.go();
+    QVERIFY2(write.endsWithin(3000), qPrintable(QStringLiteral("still writing after %1 ms").arg(write.msSinceGo())));
+    QCOMPARE(write.exitCode(), 2);
+    QCOMPARE(write.said(), QString(refusal)
+                               .replace(QLatin1String("%1"), path)
+                               .replace(QLatin1String("%2"), path + QStringLiteral(".lock"))
+                               .replace(QLatin1String("%3"), home.folder()));
+    // Nothing was changed or left behind, and both flags read as before.
+    if (!missingFolder)
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(QFile::setPermissions(home.home(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QCOMPARE(entryAt(home.home()), homeBefore);
+    TSharedResourcesModule settings;
+    QCOMPARE(settings.DontPromptPlanCopy(), !missingFolder);
+    QVERIFY(!settings.DontPromptTestCopy());
+}
+
+void TestStartup::settingsLockHeldByAnotherProgram_data()
+{
+    // Who holds the lock, longer than the write waits for it.
+    QTest::addColumn<bool>("running"); // else a program that ended in a folder that may not be changed
+    QTest::newRow("a program that runs") << true;
+    QTest::newRow("a program that ended, in a folder that does not allow its removal") << false;
+}
+
 void TestStartup::settingsLockHeldByAnotherProgram()
 {
-    // Another program holds the lock all the while, and longer than the
-    // write waits for it.
+    QFETCH(bool, running);
+    if (const QString why = whyPermissionsCannotRefuse(); !running && !why.isEmpty())
+        QSKIP(qPrintable(why));
     OwnSettingsFolder home;
     QVERIFY(home.isValid());
     const QString path = settingsPath();
     const QString lock = path + QStringLiteral(".lock");
     QLockFile held(lock);
-    QVERIFY(held.lock());
+    if (running) {
+        QVERIFY(held.lock());
+    } else {
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(staleLockContents()) == staleLockContents().size());
+        file.close();
+        QVERIFY(QFile::setPermissions(home.folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
     const QString folderBefore = entryAt(home.folder());
     const QString holder = holderOf(lock);
 
@@ -826,7 +934,7 @@ void TestStartup::settingsLockHeldByAnotherProgram()
                                           "within 10 seconds.")
                                .arg(path, lock, holder));
     // The lock is still the other program's, and nothing was written.
-    QVERIFY(held.isLocked());
+    QCOMPARE(held.isLocked(), running);
     QCOMPARE(entryAt(home.folder()), folderBefore);
     QVERIFY(!TSharedResourcesModule().DontPromptTestCopy());
 }
