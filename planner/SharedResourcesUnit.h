@@ -7,8 +7,10 @@
 // (nothing is cached) and every write is stored at once.
 //
 // On Windows the values live under HKEY_CURRENT_USER\SOFTWARE\Korvane in the
-// section Korvane; elsewhere in the per-user settings file of the same
-// organisation, section and names. Stored as "1"/"0"; absent reads false.
+// section Korvane; elsewhere in Korvane's own file in the per-user settings
+// folder, in the section [Korvane] under the same names. Stored as "1"/"0";
+// absent reads false. A write that is refused throws std::runtime_error and
+// leaves the stored values as they were.
 class TSharedResourcesModule : public QObject
 {
     Q_OBJECT

@@ -376,8 +376,9 @@ void TestPlans::init()
 
 void TestPlans::cleanup()
 {
-    testsupport::setImmutable(
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane")).fileName(), false);
+    // A case may have made the settings file read-only.
+    QFile::setPermissions(QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane")).fileName(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_main.reset();
     MainForm = nullptr;
     m_platform.reset();
@@ -1562,10 +1563,12 @@ void TestPlans::copyPromptCheckBoxOnAFaultySettingsFile()
             return false;
         f.write(contents);
         f.close();
-        return writable || testsupport::setImmutable(file, true);
+        // A file that grants no one write permission is refused whoever
+        // runs the program.
+        return writable || QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
     };
-    if (!whilePromptOpen && !spoil())
-        QSKIP("this file system cannot make a file read-only for the super-user");
+    if (!whilePromptOpen)
+        QVERIFY(spoil());
     openStore();
     loadPlanThroughLink(0, 1);
 
@@ -1606,7 +1609,7 @@ void TestPlans::copyPromptCheckBoxOnAFaultySettingsFile()
     if (!writable) {
         // Once the file can be written again, reading it writes nothing: the
         // refused value is not stored later either.
-        QVERIFY(testsupport::setImmutable(file, false));
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QVERIFY(!SharedResourcesModule->DontPromptPlanCopy());
         QVERIFY(!SharedResourcesModule->DontPromptTestCopy());
         QCOMPARE(testsupport::contentsOf(file), contents);
@@ -1659,7 +1662,7 @@ void TestPlans::copyPromptOnTheDesktop()
 void TestPlans::copyPromptCheckBoxRefusedOnTheDesktop_data()
 {
     QTest::addColumn<bool>("planCopy"); // else a test copy
-    QTest::addColumn<bool>("lockIsAPipe"); // else the settings file cannot be changed
+    QTest::addColumn<bool>("lockIsAPipe"); // else the settings file is read-only
     QTest::newRow("plan copy") << true << false;
     QTest::newRow("test copy") << false << false;
     QTest::newRow("plan copy, a named pipe in the place of the file's lock") << true << true;
@@ -1681,8 +1684,10 @@ void TestPlans::copyPromptCheckBoxRefusedOnTheDesktop()
     if (lockIsAPipe) {
         QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0644), 0);
         visits.emplace(lock);
-    } else if (!testsupport::setImmutable(file, true)) {
-        QSKIP("this file system cannot make a file read-only for the super-user");
+    } else {
+        // A file that grants no one write permission is refused whoever runs
+        // the program.
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     }
     const QByteArray stored = testsupport::contentsOf(file);
     openStore();
@@ -1731,7 +1736,7 @@ void TestPlans::copyPromptCheckBoxRefusedOnTheDesktop()
         QCOMPARE(error, QStringLiteral("Cannot write \"%1\": it is not a regular file.").arg(QDir::toNativeSeparators(lock)));
         QCOMPARE(visits->visits(), 0);
     } else {
-        QVERIFY2(error.contains(QDir::toNativeSeparators(file)), qPrintable(error));
+        QCOMPARE(error, QStringLiteral("Cannot write \"%1\": the file is read-only.").arg(QDir::toNativeSeparators(file)));
     }
     // The box shows what is stored: nothing was, so it is unticked again.
     QVERIFY(!tickedAfterClick);

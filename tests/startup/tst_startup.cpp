@@ -16,14 +16,18 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSysInfo>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -60,44 +64,57 @@ QStringList tablesOf(const QString &path)
     return names;
 }
 
-// The per-user store as another program sees it: on Windows the key
-// HKEY_CURRENT_USER\SOFTWARE\Korvane, elsewhere the per-user file.
-std::unique_ptr<QSettings> userSettings()
+// The per-user settings file, where the settings store keeps it. Asked of a
+// QSettings, which reads the file as soon as it is made: not while a named
+// pipe stands in its place.
+QString settingsPath()
 {
-#ifdef Q_OS_WIN
-    return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Korvane"), QSettings::NativeFormat);
-#else
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane"));
-#endif
-}
-
-// The per-user file's bytes as Qt's own settings read them, in a file of
-// their own (Qt keeps one view of each file per process).
-std::unique_ptr<QSettings> qtReading(const QByteArray &contents)
-{
-    static QTemporaryDir folder;
-    static int files = 0;
-    const QString path = folder.filePath(QStringLiteral("read-%1.conf").arg(++files));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
-        qFatal("cannot write %s", qPrintable(path));
-    file.close();
-    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane")).fileName();
 }
 
 // Puts `contents` in the place of the per-user file.
 bool writeSettingsFile(const QByteArray &contents)
 {
-    QFile file(userSettings()->fileName());
+    QFile file(settingsPath());
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
 }
+
+// While this lives, the per-user settings live in a folder of the case's own,
+// `below` the folder it makes (that folder itself when empty).
+class OwnSettingsFolder
+{
+public:
+    explicit OwnSettingsFolder(const QString &below = QString())
+        : m_folder(below.isEmpty() ? m_home.path() : m_home.filePath(below))
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder);
+    }
+    ~OwnSettingsFolder()
+    {
+        // A case may have made them read-only; an ordinary user could then
+        // not remove what they hold.
+        for (const QString &folder : {m_home.path(), m_folder})
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        testsupport::useOwnSettingsFolder();
+    }
+    OwnSettingsFolder(const OwnSettingsFolder &) = delete;
+    OwnSettingsFolder &operator=(const OwnSettingsFolder &) = delete;
+
+    bool isValid() const { return m_home.isValid() && QFileInfo(settingsPath()).absolutePath() == m_folder; }
+    QString home() const { return m_home.path(); }
+    QString folder() const { return m_folder; }
+
+private:
+    QTemporaryDir m_home;
+    QString m_folder;
+};
 
 // Starts the helper that writes `name` `writes` times from a process of its
 // own, and waits until it is ready to begin (on "go" on its input).
 bool startSettingsWriter(QProcess &process, const QString &name, int writes)
 {
     process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/settings-writer"),
-                  {QFileInfo(userSettings()->fileName()).absolutePath(), name, QString::number(writes)});
+                  {QFileInfo(settingsPath()).absolutePath(), name, QString::number(writes)});
     if (!process.waitForStarted())
         return false;
     while (!process.canReadLine()) {
@@ -107,18 +124,33 @@ bool startSettingsWriter(QProcess &process, const QString &name, int writes)
     return process.readLine() == "ready\n";
 }
 
+// Why a case that needs a read-only file or folder to refuse a write cannot
+// run here; empty where it can.
+QString whyPermissionsCannotRefuse()
+{
+    if (testsupport::childrenCanHonourPermissionBits())
+        return QString();
+    return QStringLiteral("the tests run as the super-user, whose programs pass over permission bits, and without "
+                          "CAP_SETPCAP they cannot take that from the program they start");
+}
+
 // The settings writer in a process of its own, set to write
-// DontPromptTestCopy true once; ended when it outlives this object.
+// DontPromptTestCopy true once; ended when it outlives this object. It meets
+// permission bits as any user does, also where the tests run as the
+// super-user (when they can: see whyPermissionsCannotRefuse).
 class OneWrite
 {
 public:
     OneWrite()
     {
-        // A read that never ends (a link to a device that never runs dry)
-        // stops at this much memory instead of taking the machine's.
-        m_writer.setChildProcessModifier([] {
+        const bool honour = testsupport::childrenCanHonourPermissionBits();
+        m_writer.setChildProcessModifier([honour] {
+            // A read that never ends (a link to a device that never runs
+            // dry) stops at this much memory instead of taking the machine's.
             const rlimit memory{rlim_t(1) << 30, rlim_t(1) << 30};
             ::setrlimit(RLIMIT_AS, &memory);
+            if (honour && !testsupport::honourPermissionBits())
+                ::_exit(125);
         });
         m_ready = startSettingsWriter(m_writer, QStringLiteral("DontPromptTestCopy"), 1);
     }
@@ -153,7 +185,8 @@ private:
 };
 
 // What stands at a path, for comparing before and after: nothing, a file
-// with its bytes, a folder, a pipe, a device, or a link with its target.
+// with its bytes, a folder with what it holds, a pipe, a device, or a link
+// with its target.
 QString entryAt(const QString &path)
 {
     struct stat status {};
@@ -161,8 +194,13 @@ QString entryAt(const QString &path)
         return QStringLiteral("nothing");
     if (S_ISLNK(status.st_mode))
         return QStringLiteral("link to ") + QFile::symLinkTarget(path);
-    if (S_ISDIR(status.st_mode))
-        return QStringLiteral("folder");
+    if (S_ISDIR(status.st_mode)) {
+        QStringList entries;
+        for (const QString &name : QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                        QDir::Name))
+            entries << name + QStringLiteral(": ") + entryAt(path + QLatin1Char('/') + name);
+        return QStringLiteral("folder {") + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
     if (S_ISFIFO(status.st_mode))
         return QStringLiteral("pipe");
     if (S_ISREG(status.st_mode))
@@ -177,15 +215,14 @@ QByteArray staleLockContents()
     return "1073741824\nkorvane\n" + QSysInfo::machineHostName().toUtf8() + '\n';
 }
 
-// A stored value as the settings store reads it: a number other than 0 is
-// true, and so is text holding one.
-bool readsTrue(const QVariant &value)
+// Who holds the lock at `path`, as a refusal names it.
+QString holderOf(const QString &path)
 {
-    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
-        return value.toLongLong() != 0;
-    bool number = false;
-    const int read = value.toString().trimmed().toInt(&number);
-    return number && read != 0;
+    qint64 pid = 0;
+    QString host, program;
+    if (!QLockFile(path).getLockInfo(&pid, &host, &program))
+        return QStringLiteral("nobody");
+    return QStringLiteral("%1 (process %2 on %3)").arg(program).arg(pid).arg(host);
 }
 
 } // namespace
@@ -195,10 +232,9 @@ class TestStartup : public QObject
     Q_OBJECT
 
 public:
-    // What is made unchangeable, even for the super-user, once the lock's
-    // place is taken.
-    enum class Unchangeable { Nothing, Lock, Folder };
-    Q_ENUM(Unchangeable)
+    // What the permissions refuse a write.
+    enum class Refusing { ReadOnlyFile, UnreadableFile, ReadOnlyFolder, ReadOnlyFolderAboveAMissingOne };
+    Q_ENUM(Refusing)
 
 private slots:
     void initTestCase();
@@ -219,20 +255,20 @@ private slots:
     void settingsStoredForms_data();
     void settingsStoredForms();
     void settingWritesOneAndLeavesTheOther();
+    void settingWriteKeepsTheOtherFlag_data();
+    void settingWriteKeepsTheOtherFlag();
     void settingsReadAfresh();
-    void settingWriteKeepsTheRestOfTheFile_data();
-    void settingWriteKeepsTheRestOfTheFile();
-    void settingWriteRefusedWhereItWouldNotReadBack_data();
-    void settingWriteRefusedWhereItWouldNotReadBack();
     void settingsFileThatIsNotARegularFile();
     void settingsWrittenByTwoProcessesAtOnce();
-    void settingWriteWaitsForTheLockOfQtSettings();
+    void settingWriteWaitsWhileAnotherProgramHoldsTheLock();
+    void settingWritesWhileAnotherProgramTakesAndLetsGoOfTheLock();
     void settingsLockThatIsNotARegularFile_data();
     void settingsLockThatIsNotARegularFile();
-    void settingsLockThatNoProgramHolds_data();
-    void settingsLockThatNoProgramHolds();
+    void settingsLockOfAProgramThatEnded();
+    void settingWriteRefusedByPermissions_data();
+    void settingWriteRefusedByPermissions();
+    void settingsLockHeldByAnotherProgram_data();
     void settingsLockHeldByAnotherProgram();
-    void settingsLockLetGoInAFolderThatCannotBeChanged();
     void settingWriteMakesTheMissingFolder();
 
 private:
@@ -241,7 +277,7 @@ private:
     // checks that the write ends at once with `refusal` (%1 the settings
     // file, %2 its lock), or is written when that is empty.
     void checkWriteBesideLock(const std::function<bool(const QString &folder, const QString &lock)> &makeLock,
-                              Unchangeable unchangeable, const QString &refusal);
+                              const QString &refusal);
 
     // The grouping box's text as the platform gives it, before any start-up
     // of this run replaced it (the replacement holds for the whole process).
@@ -262,7 +298,7 @@ void TestStartup::cleanup()
     if (QFileInfo(path).isDir())
         QDir(path).removeRecursively();
     testsupport::removeProgramDatabase();
-    QFile::remove(userSettings()->fileName());
+    QFile::remove(settingsPath());
     // Each case starts as a new run of the program would.
     GroupingGrid::setGroupByPrompt(m_platformGroupingText);
 }
@@ -502,41 +538,89 @@ void TestStartup::settingsAbsentReadFalse()
 
 void TestStartup::settingsStoredForms_data()
 {
-    QTest::addColumn<QVariant>("stored");
+    // The settings file as another program or the user left it, and what
+    // DontPromptTestCopy reads in it.
+    QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<bool>("reads");
-    QTest::newRow("string 1") << QVariant(QStringLiteral("1")) << true;
-    QTest::newRow("string 0") << QVariant(QStringLiteral("0")) << false;
-    QTest::newRow("integer 1") << QVariant(1) << true;
-    QTest::newRow("integer 7") << QVariant(7) << true;
-    QTest::newRow("word yes") << QVariant(QStringLiteral("yes")) << false;
-    QTest::newRow("empty") << QVariant(QString()) << false;
+    QTest::newRow("1") << QByteArray("[Korvane]\nDontPromptTestCopy=1\n") << true;
+    QTest::newRow("0") << QByteArray("[Korvane]\nDontPromptTestCopy=0\n") << false;
+    QTest::newRow("another number") << QByteArray("[Korvane]\nDontPromptTestCopy=7\n") << true;
+    QTest::newRow("a number below 0") << QByteArray("[Korvane]\nDontPromptTestCopy=-1\n") << true;
+    QTest::newRow("the word yes") << QByteArray("[Korvane]\nDontPromptTestCopy=yes\n") << false;
+    QTest::newRow("no value") << QByteArray("[Korvane]\nDontPromptTestCopy=\n") << false;
+    QTest::newRow("blanks around name and value") << QByteArray("[Korvane]\n  DontPromptTestCopy = 1 \n") << true;
+    QTest::newRow("lines ended by CR LF") << QByteArray("[Korvane]\r\nDontPromptTestCopy=1\r\n") << true;
+    QTest::newRow("the later of two counts")
+        << QByteArray("[Korvane]\nDontPromptTestCopy=1\nDontPromptTestCopy=0\n") << false;
+    QTest::newRow("the other flag only") << QByteArray("[Korvane]\nDontPromptPlanCopy=1\n") << false;
+    QTest::newRow("in another section")
+        << QByteArray("[Other]\nDontPromptTestCopy=1\n[Korvane]\nDontPromptPlanCopy=1\n") << false;
+    QTest::newRow("outside every section") << QByteArray("DontPromptTestCopy=1\n[Korvane]\n") << false;
+    QTest::newRow("not settings text") << QByteArray("\x01\x7f garbage\n[Korvane\nno value here\n") << false;
 }
 
 void TestStartup::settingsStoredForms()
 {
-    QFETCH(QVariant, stored);
+    QFETCH(QByteArray, contents);
     QFETCH(bool, reads);
-    {
-        userSettings()->setValue(QStringLiteral("Korvane/DontPromptTestCopy"), stored);
-    }
+    QVERIFY(writeSettingsFile(contents));
     TSharedResourcesModule settings;
     QCOMPARE(settings.DontPromptTestCopy(), reads);
 }
 
 void TestStartup::settingWritesOneAndLeavesTheOther()
 {
+    const QString path = settingsPath();
     TSharedResourcesModule settings;
     settings.setDontPromptTestCopy(true);
-    const auto stored = userSettings();
-    QCOMPARE(stored->value(QStringLiteral("Korvane/DontPromptTestCopy")).toString(), QStringLiteral("1"));
-    QVERIFY(!stored->contains(QStringLiteral("Korvane/DontPromptPlanCopy")));
+    QCOMPARE(testsupport::contentsOf(path), QByteArray("[Korvane]\nDontPromptTestCopy=1\n"));
     QVERIFY(settings.DontPromptTestCopy());
     QVERIFY(!settings.DontPromptPlanCopy());
     // Also after a restart: a new store reads what was written.
     TSharedResourcesModule restarted;
     QVERIFY(restarted.DontPromptTestCopy());
+    restarted.setDontPromptPlanCopy(true);
+    QCOMPARE(testsupport::contentsOf(path), QByteArray("[Korvane]\nDontPromptPlanCopy=1\nDontPromptTestCopy=1\n"));
     settings.setDontPromptTestCopy(false);
-    QCOMPARE(testsupport::contentsOf(stored->fileName()), QByteArray("[Korvane]\nDontPromptTestCopy=0\n"));
+    QCOMPARE(testsupport::contentsOf(path), QByteArray("[Korvane]\nDontPromptPlanCopy=1\nDontPromptTestCopy=0\n"));
+    QVERIFY(settings.DontPromptPlanCopy());
+    QVERIFY(!settings.DontPromptTestCopy());
+}
+
+void TestStartup::settingWriteKeepsTheOtherFlag_data()
+{
+    // The file as found, and as it is once DontPromptTestCopy was set true:
+    // the other flag as it read before, in the stored form; nothing but the
+    // two flags.
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray planCopyKept = "[Korvane]\nDontPromptPlanCopy=1\nDontPromptTestCopy=1\n";
+    const QByteArray testCopyOnly = "[Korvane]\nDontPromptTestCopy=1\n";
+    QTest::newRow("the other flag as another number") << QByteArray("[Korvane]\nDontPromptPlanCopy=7\n") << planCopyKept;
+    QTest::newRow("the other flag as a word")
+        << QByteArray("[Korvane]\nDontPromptPlanCopy=yes\n")
+        << QByteArray("[Korvane]\nDontPromptPlanCopy=0\nDontPromptTestCopy=1\n");
+    QTest::newRow("the flag before the other")
+        << QByteArray("[Korvane]\nDontPromptTestCopy=0\nDontPromptPlanCopy=1\n") << planCopyKept;
+    QTest::newRow("lines ended by CR LF") << QByteArray("[Korvane]\r\nDontPromptPlanCopy=1\r\n") << planCopyKept;
+    QTest::newRow("no line break at the end") << QByteArray("[Korvane]\nDontPromptPlanCopy=1") << planCopyKept;
+    QTest::newRow("lines that hold no flag")
+        << QByteArray("; by hand\n[Korvane]\nNote=x\nDontPromptPlanCopy=1\n\n[Other]\nkey=v\n") << planCopyKept;
+    QTest::newRow("the other flag in another section") << QByteArray("[Other]\nDontPromptPlanCopy=1\n") << testCopyOnly;
+    QTest::newRow("not settings text") << QByteArray("\x01\x7f garbage\n[Korvane\nno value here\n") << testCopyOnly;
+}
+
+void TestStartup::settingWriteKeepsTheOtherFlag()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QVERIFY(writeSettingsFile(before));
+    TSharedResourcesModule settings;
+    const bool planCopy = settings.DontPromptPlanCopy();
+    settings.setDontPromptTestCopy(true);
+    QCOMPARE(testsupport::contentsOf(settingsPath()), after);
+    QVERIFY(settings.DontPromptTestCopy());
+    QCOMPARE(settings.DontPromptPlanCopy(), planCopy);
 }
 
 void TestStartup::settingsReadAfresh()
@@ -544,7 +628,7 @@ void TestStartup::settingsReadAfresh()
     TSharedResourcesModule settings;
     QVERIFY(!settings.DontPromptPlanCopy());
     // Another program writes the file meanwhile.
-    const QString file = userSettings()->fileName();
+    const QString file = settingsPath();
     QTest::qWait(1100); // the file's modification time must move on
     QFile f(file);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -553,144 +637,15 @@ void TestStartup::settingsReadAfresh()
     QVERIFY(settings.DontPromptPlanCopy());
 }
 
-void TestStartup::settingWriteKeepsTheRestOfTheFile_data()
-{
-    // The file as found, what DontPromptTestCopy reads in it, and the file
-    // after that setting was written with the other value.
-    QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<bool>("reads");
-    QTest::addColumn<QByteArray>("after");
-    QTest::newRow("another section only")
-        << QByteArray("[Other]\nkey=v\n") << false << QByteArray("[Other]\nkey=v\n\n[Korvane]\nDontPromptTestCopy=1\n");
-    QTest::newRow("replaced where it stands")
-        << QByteArray("; kept\n[Korvane]\nDontPromptTestCopy=0\nDontPromptPlanCopy=1\n[Other]\nkey=v\n") << false
-        << QByteArray("; kept\n[Korvane]\nDontPromptTestCopy=1\nDontPromptPlanCopy=1\n[Other]\nkey=v\n");
-    QTest::newRow("added to its section")
-        << QByteArray("[Korvane]\nDontPromptPlanCopy=1\n\n[Other]\nDontPromptTestCopy=0\n") << false
-        << QByteArray("[Korvane]\nDontPromptPlanCopy=1\nDontPromptTestCopy=1\n\n[Other]\nDontPromptTestCopy=0\n");
-    QTest::newRow("repeated") << QByteArray("[Korvane]\nDontPromptTestCopy=0\nDontPromptTestCopy = 0\n") << false
-                              << QByteArray("[Korvane]\nDontPromptTestCopy=1\n");
-    QTest::newRow("no line break at the end")
-        << QByteArray("[Korvane]\nDontPromptPlanCopy=1") << false
-        << QByteArray("[Korvane]\nDontPromptPlanCopy=1\nDontPromptTestCopy=1\n");
-
-    // What else Qt's reader takes for the same section and name.
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[Korvane]\nDontPromptTestCopy=1\n") << true
-                                     << QByteArray("\xEF\xBB\xBF[Korvane]\nDontPromptTestCopy=0\n");
-    QTest::newRow("quoted value") << QByteArray("[Korvane]\nDontPromptTestCopy=\"1\"\n") << true
-                                  << QByteArray("[Korvane]\nDontPromptTestCopy=0\n");
-    QTest::newRow("blanks in the section header")
-        << QByteArray("[ Korvane ]\nDontPromptPlanCopy=1\n") << false
-        << QByteArray("[ Korvane ]\nDontPromptPlanCopy=1\nDontPromptTestCopy=1\n");
-    QTest::newRow("comment after the section header")
-        << QByteArray("[Korvane] ; set by hand\nDontPromptTestCopy=1\n") << true
-        << QByteArray("[Korvane] ; set by hand\nDontPromptTestCopy=0\n");
-    QTest::newRow("comment after the value") << QByteArray("[Korvane]\nDontPromptTestCopy=1 ; by hand\n") << true
-                                             << QByteArray("[Korvane]\nDontPromptTestCopy=0 ; by hand\n");
-    QTest::newRow("indented") << QByteArray("  [Korvane]\n\tDontPromptTestCopy = 1\n") << true
-                              << QByteArray("  [Korvane]\n\tDontPromptTestCopy=0\n");
-    QTest::newRow("lines ended by CR") << QByteArray("[Korvane]\rDontPromptTestCopy=1\r") << true
-                                       << QByteArray("[Korvane]\rDontPromptTestCopy=0\r");
-    QTest::newRow("lines ended by CR LF")
-        << QByteArray("[Korvane]\r\nDontPromptPlanCopy=1\r\n") << false
-        << QByteArray("[Korvane]\r\nDontPromptPlanCopy=1\r\nDontPromptTestCopy=1\r\n");
-    QTest::newRow("escaped name") << QByteArray("[Korvane]\nDontPromptTestCop%79=1\n") << true
-                                  << QByteArray("[Korvane]\nDontPromptTestCopy=0\n");
-    QTest::newRow("escaped section name") << QByteArray("[Korvan%65]\nDontPromptTestCopy=1\n") << true
-                                          << QByteArray("[Korvan%65]\nDontPromptTestCopy=0\n");
-    QTest::newRow("escaped value") << QByteArray("[Korvane]\nDontPromptTestCopy=\\x31\n") << true
-                                   << QByteArray("[Korvane]\nDontPromptTestCopy=0\n");
-    QTest::newRow("value continued on the next line")
-        << QByteArray("[Korvane]\nDontPromptTestCopy=\\\n1\nDontPromptPlanCopy=1\n") << true
-        << QByteArray("[Korvane]\nDontPromptTestCopy=0\nDontPromptPlanCopy=1\n");
-    QTest::newRow("byte array") << QByteArray("[Korvane]\nDontPromptTestCopy=@ByteArray(1)\n") << true
-                                << QByteArray("[Korvane]\nDontPromptTestCopy=0\n");
-    QTest::newRow("header not closed") << QByteArray("[Korvane\nDontPromptTestCopy=1\n") << true
-                                       << QByteArray("[Korvane\nDontPromptTestCopy=0\n");
-    QTest::newRow("the later section counts")
-        << QByteArray("[Korvane]\nDontPromptTestCopy=0\n[Other]\na=b\n[Korvane]\nDontPromptTestCopy=1\n") << true
-        << QByteArray("[Korvane]\nDontPromptTestCopy=0\n[Other]\na=b\n[Korvane]\n");
-
-    // And what it does not take.
-    QTest::newRow("list of values") << QByteArray("[Korvane]\nDontPromptTestCopy=1, 1\n") << false
-                                    << QByteArray("[Korvane]\nDontPromptTestCopy=1\n");
-    QTest::newRow("hash starts no comment") << QByteArray("[Korvane]\nDontPromptTestCopy=1 # by hand\n") << false
-                                            << QByteArray("[Korvane]\nDontPromptTestCopy=1\n");
-    QTest::newRow("commented out") << QByteArray("[Korvane]\n;DontPromptTestCopy=1\n") << false
-                                   << QByteArray("[Korvane]\n;DontPromptTestCopy=1\nDontPromptTestCopy=1\n");
-    QTest::newRow("section name in another case")
-        << QByteArray("[korvane]\nDontPromptTestCopy=1\n") << false
-        << QByteArray("[korvane]\nDontPromptTestCopy=1\n\n[Korvane]\nDontPromptTestCopy=1\n");
-    QTest::newRow("name inside a quoted value")
-        << QByteArray("[Korvane]\nNote=\"a\nDontPromptTestCopy=1\"\n") << false
-        << QByteArray("[Korvane]\nNote=\"a\nDontPromptTestCopy=1\"\nDontPromptTestCopy=1\n");
-}
-
-void TestStartup::settingWriteKeepsTheRestOfTheFile()
-{
-    QFETCH(QByteArray, before);
-    QFETCH(bool, reads);
-    QFETCH(QByteArray, after);
-    const QString path = userSettings()->fileName();
-    QVERIFY(writeSettingsFile(before));
-    const QString testCopy = QStringLiteral("Korvane/DontPromptTestCopy");
-    const QString planCopy = QStringLiteral("Korvane/DontPromptPlanCopy");
-    TSharedResourcesModule settings;
-    QCOMPARE(settings.DontPromptTestCopy(), reads);
-    // Qt's own reader agrees.
-    QCOMPARE(readsTrue(qtReading(before)->value(testCopy)), reads);
-    const bool planCopyReads = settings.DontPromptPlanCopy();
-    QCOMPARE(readsTrue(qtReading(before)->value(planCopy)), planCopyReads);
-
-    settings.setDontPromptTestCopy(!reads);
-    QCOMPARE(testsupport::contentsOf(path), after);
-    QCOMPARE(settings.DontPromptTestCopy(), !reads);
-    QCOMPARE(settings.DontPromptPlanCopy(), planCopyReads);
-    const auto qt = qtReading(after);
-    QCOMPARE(readsTrue(qt->value(testCopy)), !reads);
-    QCOMPARE(readsTrue(qt->value(planCopy)), planCopyReads);
-}
-
-void TestStartup::settingWriteRefusedWhereItWouldNotReadBack_data()
-{
-    // Files whose last line stays open: Qt's reader would take an entry added
-    // after it into that line.
-    QTest::addColumn<QByteArray>("before");
-    QTest::newRow("quote never closed") << QByteArray("[Korvane]\nNote=\"open\n");
-    QTest::newRow("backslash at the end") << QByteArray("[Korvane]\nDontPromptPlanCopy=1\\");
-}
-
-void TestStartup::settingWriteRefusedWhereItWouldNotReadBack()
-{
-    QFETCH(QByteArray, before);
-    const QString path = userSettings()->fileName();
-    QVERIFY(writeSettingsFile(before));
-    TSharedResourcesModule settings;
-    const bool planCopy = settings.DontPromptPlanCopy();
-    try {
-        settings.setDontPromptTestCopy(true);
-        QFAIL("the write went through");
-    } catch (const std::runtime_error &e) {
-        QCOMPARE(QString::fromUtf8(e.what()),
-                 QStringLiteral("Cannot write \"%1\": the setting DontPromptTestCopy would not read back from it as "
-                                "written.")
-                     .arg(path));
-    }
-    QCOMPARE(testsupport::contentsOf(path), before);
-    QVERIFY(!settings.DontPromptTestCopy());
-    QCOMPARE(settings.DontPromptPlanCopy(), planCopy);
-}
-
 void TestStartup::settingsFileThatIsNotARegularFile()
 {
     // A named pipe in the place of the file: opening it would wait for a
     // writer for ever.
-    const QString path = userSettings()->fileName();
+    const QString path = settingsPath();
     const QByteArray pipe = QFile::encodeName(path);
     QCOMPARE(::mkfifo(pipe.constData(), 0644), 0);
     // Should an open wait all the same, the case fails instead of hanging.
     const testsupport::PipeVisits visits(path);
-    // The pipe goes before anything else looks: Qt's own settings open it.
     const auto removePipe = qScopeGuard([&] { QFile::remove(path); });
 
     TSharedResourcesModule settings;
@@ -723,20 +678,17 @@ void TestStartup::settingsWrittenByTwoProcessesAtOnce()
         const QString said = QString::fromLocal8Bit(process->readAllStandardOutput() + process->readAllStandardError());
         QVERIFY2(process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0, qPrintable(said));
     }
-    TSharedResourcesModule settings;
-    QVERIFY(settings.DontPromptPlanCopy());
-    QVERIFY(settings.DontPromptTestCopy());
-    const auto qt = qtReading(testsupport::contentsOf(userSettings()->fileName()));
-    QCOMPARE(qt->value(QStringLiteral("Korvane/DontPromptPlanCopy")).toString(), QStringLiteral("1"));
-    QCOMPARE(qt->value(QStringLiteral("Korvane/DontPromptTestCopy")).toString(), QStringLiteral("1"));
+    QCOMPARE(testsupport::contentsOf(settingsPath()),
+             QByteArray("[Korvane]\nDontPromptPlanCopy=1\nDontPromptTestCopy=1\n"));
 }
 
-void TestStartup::settingWriteWaitsForTheLockOfQtSettings()
+void TestStartup::settingWriteWaitsWhileAnotherProgramHoldsTheLock()
 {
-    // Qt's settings hold this lock while they write the file.
-    const QString path = userSettings()->fileName();
-    QLockFile qtLock(path + QStringLiteral(".lock"));
-    QVERIFY(qtLock.lock());
+    // Another copy of the program writes the settings, and holds the lock
+    // meanwhile.
+    const QString path = settingsPath();
+    QLockFile other(path + QStringLiteral(".lock"));
+    QVERIFY(other.lock());
 
     QProcess writer;
     QVERIFY(startSettingsWriter(writer, QStringLiteral("DontPromptTestCopy"), 1));
@@ -746,33 +698,67 @@ void TestStartup::settingWriteWaitsForTheLockOfQtSettings()
     QVERIFY(!writer.waitForFinished(500));
     QVERIFY(!QFileInfo::exists(path));
 
-    qtLock.unlock();
+    other.unlock();
     QVERIFY(writer.waitForFinished(10000));
     QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0,
              writer.readAllStandardOutput() + writer.readAllStandardError());
     QVERIFY(TSharedResourcesModule().DontPromptTestCopy());
 }
 
-void TestStartup::checkWriteBesideLock(const std::function<bool(const QString &, const QString &)> &makeLock,
-                                       Unchangeable unchangeable, const QString &refusal)
+void TestStartup::settingWritesWhileAnotherProgramTakesAndLetsGoOfTheLock()
 {
-    QTemporaryDir home;
+    // Another copy of the program writes the settings again and again for two
+    // seconds, as the lock lets it: it takes the lock, holds it for about a
+    // millisecond and lets go. Here that program is a thread of the test,
+    // which takes the lock as any copy of the program does. The folder lies
+    // deep down, so that each look at the lock takes a while (as on a slow
+    // file system) and the other program often lets go in the middle of one.
+    OwnSettingsFolder home(QStringList(200, QStringLiteral("d")).join(QLatin1Char('/')));
+    QVERIFY(QDir().mkpath(home.folder()));
     QVERIFY(home.isValid());
-    const QString folder = home.path();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
-    const QString path = userSettings()->fileName();
-    const QString lock = path + QStringLiteral(".lock");
-    const auto restore = qScopeGuard([&] {
-        setImmutable(folder, false);
-        setImmutable(lock, false);
-        testsupport::useOwnSettingsFolder();
+    const QString path = settingsPath();
+    std::atomic<bool> done = false;
+    std::thread other([&] {
+        QLockFile lock(path + QStringLiteral(".lock"));
+        QElapsedTimer running;
+        running.start();
+        while (!running.hasExpired(2000)) {
+            if (lock.tryLock(0)) {
+                std::this_thread::sleep_for(std::chrono::microseconds(500 + QRandomGenerator::global()->bounded(500)));
+                lock.unlock();
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(10));
+        }
+        done = true;
     });
-    QCOMPARE(QFileInfo(path).absolutePath(), folder);
+    const auto stop = qScopeGuard([&] { other.join(); });
+
+    // Each write waits for the other program and goes through.
+    TSharedResourcesModule settings;
+    int writes = 0;
+    bool value = false;
+    do {
+        value = !value;
+        try {
+            settings.setDontPromptTestCopy(value);
+        } catch (const std::runtime_error &e) {
+            QFAIL(qPrintable(QStringLiteral("write %1 refused: %2").arg(writes + 1).arg(QString::fromUtf8(e.what()))));
+        }
+        ++writes;
+        QCOMPARE(settings.DontPromptTestCopy(), value);
+    } while (!done);
+}
+
+void TestStartup::checkWriteBesideLock(const std::function<bool(const QString &, const QString &)> &makeLock,
+                                       const QString &refusal)
+{
+    OwnSettingsFolder home;
+    QVERIFY(home.isValid());
+    const QString path = settingsPath();
+    const QString lock = path + QStringLiteral(".lock");
     const QByteArray before = "[Korvane]\nDontPromptTestCopy=0\n";
     QVERIFY(writeSettingsFile(before));
-    QVERIFY(makeLock(folder, lock));
-    if (unchangeable != Unchangeable::Nothing && !setImmutable(unchangeable == Unchangeable::Lock ? lock : folder, true))
-        QSKIP("this file system cannot make a file or folder unchangeable for the super-user");
+    QVERIFY(makeLock(home.folder(), lock));
     const QString lockBefore = entryAt(lock);
 
     // At once: a program that holds the lock is waited for up to 10 s.
@@ -797,71 +783,144 @@ void TestStartup::checkWriteBesideLock(const std::function<bool(const QString &,
 void TestStartup::settingsLockThatIsNotARegularFile_data()
 {
     // What stands in the lock's place: a named pipe (opening it waits for a
-    // writer for ever), or a link to one, or to a device.
-    QTest::addColumn<QString>("target"); // a link's, or empty for the pipe itself
-    QTest::newRow("named pipe") << QString();
-    QTest::newRow("link to a named pipe") << QStringLiteral("pipe");
-    QTest::newRow("link to a device that never runs dry") << QStringLiteral("/dev/zero");
-    QTest::newRow("link to a device that holds nothing") << QStringLiteral("/dev/null");
+    // writer for ever), or a link to one, or to a device, or a folder.
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("refusal");
+    const QString notAFile = QStringLiteral("Cannot write \"%2\": it is not a regular file.");
+    QTest::newRow("named pipe") << QStringLiteral("pipe") << notAFile;
+    QTest::newRow("link to a named pipe") << QStringLiteral("link to pipe") << notAFile;
+    QTest::newRow("link to a device that never runs dry") << QStringLiteral("link to /dev/zero") << notAFile;
+    QTest::newRow("link to a device that holds nothing") << QStringLiteral("link to /dev/null") << notAFile;
+    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("Cannot write \"%2\": it is a folder.");
 }
 
 void TestStartup::settingsLockThatIsNotARegularFile()
 {
-    QFETCH(QString, target);
-    checkWriteBesideLock(
-        [&](const QString &folder, const QString &lock) {
-            if (target.isEmpty())
-                return ::mkfifo(QFile::encodeName(lock).constData(), 0644) == 0;
-            if (target == QLatin1String("pipe")
-                && ::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0644) != 0)
-                return false;
-            return QFile::link(target, lock);
-        },
-        Unchangeable::Nothing, QStringLiteral("Cannot write \"%2\": it is not a regular file."));
-}
-
-void TestStartup::settingsLockThatNoProgramHolds_data()
-{
-    // How the lock's place is taken; the refusal, empty where the write goes
-    // through.
-    QTest::addColumn<QString>("lock");
-    QTest::addColumn<Unchangeable>("unchangeable");
-    QTest::addColumn<QString>("refusal");
-    const QString stale = QStringLiteral("Cannot write \"%1\": its stale lock file \"%2\" cannot be removed.");
-    QTest::newRow("stale lock") << QStringLiteral("stale") << Unchangeable::Nothing << QString();
-    QTest::newRow("folder") << QStringLiteral("folder") << Unchangeable::Nothing
-                            << QStringLiteral("Cannot write \"%2\": it is a folder.");
-    QTest::newRow("stale lock that cannot be changed") << QStringLiteral("stale") << Unchangeable::Lock << stale;
-    QTest::newRow("stale lock in a folder that cannot be changed")
-        << QStringLiteral("stale") << Unchangeable::Folder << stale;
-    QTest::newRow("link to nothing") << QStringLiteral("link to nothing") << Unchangeable::Nothing << stale;
-}
-
-void TestStartup::settingsLockThatNoProgramHolds()
-{
-    QFETCH(QString, lock);
-    QFETCH(Unchangeable, unchangeable);
+    QFETCH(QString, entry);
     QFETCH(QString, refusal);
     checkWriteBesideLock(
-        [&](const QString &folder, const QString &lockPath) {
-            if (lock == QLatin1String("folder"))
-                return QDir().mkdir(lockPath);
-            if (lock == QLatin1String("link to nothing"))
-                return QFile::link(folder + QStringLiteral("/gone"), lockPath);
-            QFile file(lockPath);
+        [&](const QString &folder, const QString &lock) {
+            if (entry == QLatin1String("pipe"))
+                return ::mkfifo(QFile::encodeName(lock).constData(), 0644) == 0;
+            if (entry == QLatin1String("folder"))
+                return QDir().mkdir(lock);
+            if (entry == QLatin1String("link to pipe"))
+                return ::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0644) == 0
+                       && QFile::link(QStringLiteral("pipe"), lock);
+            return QFile::link(entry.mid(QStringLiteral("link to ").size()), lock);
+        },
+        refusal);
+}
+
+void TestStartup::settingsLockOfAProgramThatEnded()
+{
+    // The lock of a program that ended without letting go of it is taken
+    // over at once.
+    checkWriteBesideLock(
+        [](const QString &, const QString &lock) {
+            QFile file(lock);
             return file.open(QIODevice::WriteOnly) && file.write(staleLockContents()) == staleLockContents().size();
         },
-        unchangeable, refusal);
+        QString());
+}
+
+void TestStartup::settingWriteRefusedByPermissions_data()
+{
+    // What the permissions refuse, and the refusal: %1 the settings file, %2
+    // its lock, %3 its folder.
+    QTest::addColumn<Refusing>("refusing");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("a read-only settings file")
+        << Refusing::ReadOnlyFile << QStringLiteral("Cannot write \"%1\": the file is read-only.");
+    // Its other flag, which the write keeps, cannot be read.
+    QTest::newRow("a settings file that cannot be read")
+        << Refusing::UnreadableFile << QStringLiteral("Cannot read \"%1\": Permission denied");
+    QTest::newRow("a read-only folder")
+        << Refusing::ReadOnlyFolder
+        << QStringLiteral("Cannot write \"%1\": its lock file \"%2\" cannot be made: its folder does not allow it.");
+    QTest::newRow("a read-only folder that the missing folder goes in")
+        << Refusing::ReadOnlyFolderAboveAMissingOne
+        << QStringLiteral("Cannot write \"%1\": its folder \"%3\" cannot be made.");
+}
+
+void TestStartup::settingWriteRefusedByPermissions()
+{
+    QFETCH(Refusing, refusing);
+    QFETCH(QString, refusal);
+    // A file that grants no one write permission is refused by the store
+    // itself, whoever runs it.
+    if (const QString why = whyPermissionsCannotRefuse(); refusing != Refusing::ReadOnlyFile && !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const bool missingFolder = refusing == Refusing::ReadOnlyFolderAboveAMissingOne;
+    OwnSettingsFolder home(missingFolder ? QStringLiteral("fresh") : QString());
+    QVERIFY(home.isValid());
+    const QString path = settingsPath();
+    const QByteArray before = "[Korvane]\nDontPromptPlanCopy=1\nDontPromptTestCopy=0\n";
+    if (!missingFolder)
+        QVERIFY(writeSettingsFile(before));
+    const QString homeBefore = entryAt(home.home());
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto enterable = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    switch (refusing) {
+    case Refusing::ReadOnlyFile:
+        QVERIFY(QFile::setPermissions(path, readable));
+        break;
+    case Refusing::UnreadableFile:
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        break;
+    case Refusing::ReadOnlyFolder:
+    case Refusing::ReadOnlyFolderAboveAMissingOne:
+        QVERIFY(QFile::setPermissions(home.home(), readable | enterable));
+        break;
+    }
+
+    OneWrite write;
+    QVERIFY(write.ready());
+    write.go();
+    QVERIFY2(write.endsWithin(3000), qPrintable(QStringLiteral("still writing after %1 ms").arg(write.msSinceGo())));
+    QCOMPARE(write.exitCode(), 2);
+    QCOMPARE(write.said(), QString(refusal)
+                               .replace(QLatin1String("%1"), path)
+                               .replace(QLatin1String("%2"), path + QStringLiteral(".lock"))
+                               .replace(QLatin1String("%3"), home.folder()));
+    // Nothing was changed or left behind, and both flags read as before.
+    if (!missingFolder)
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(QFile::setPermissions(home.home(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QCOMPARE(entryAt(home.home()), homeBefore);
+    TSharedResourcesModule settings;
+    QCOMPARE(settings.DontPromptPlanCopy(), !missingFolder);
+    QVERIFY(!settings.DontPromptTestCopy());
+}
+
+void TestStartup::settingsLockHeldByAnotherProgram_data()
+{
+    // Who holds the lock, longer than the write waits for it.
+    QTest::addColumn<bool>("running"); // else a program that ended in a folder that may not be changed
+    QTest::newRow("a program that runs") << true;
+    QTest::newRow("a program that ended, in a folder that does not allow its removal") << false;
 }
 
 void TestStartup::settingsLockHeldByAnotherProgram()
 {
-    // Another program holds the lock all the while, and longer than the
-    // write waits for it.
-    const QString path = userSettings()->fileName();
-    QLockFile held(path + QStringLiteral(".lock"));
-    QVERIFY(held.lock());
-    const QByteArray lockContents = testsupport::contentsOf(held.fileName());
+    QFETCH(bool, running);
+    if (const QString why = whyPermissionsCannotRefuse(); !running && !why.isEmpty())
+        QSKIP(qPrintable(why));
+    OwnSettingsFolder home;
+    QVERIFY(home.isValid());
+    const QString path = settingsPath();
+    const QString lock = path + QStringLiteral(".lock");
+    QLockFile held(lock);
+    if (running) {
+        QVERIFY(held.lock());
+    } else {
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(staleLockContents()) == staleLockContents().size());
+        file.close();
+        QVERIFY(QFile::setPermissions(home.folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    const QString folderBefore = entryAt(home.folder());
+    const QString holder = holderOf(lock);
 
     OneWrite write;
     QVERIFY(write.ready());
@@ -871,58 +930,22 @@ void TestStartup::settingsLockHeldByAnotherProgram()
     const qint64 waited = write.msSinceGo();
     QVERIFY2(waited >= 10000 && waited < 12000, qPrintable(QStringLiteral("ended after %1 ms").arg(waited)));
     QCOMPARE(write.exitCode(), 2);
-    QCOMPARE(write.said(), QStringLiteral("Cannot write \"%1\": another program holds its lock file \"%2\".")
-                             .arg(path, held.fileName()));
+    QCOMPARE(write.said(), QStringLiteral("Cannot write \"%1\": its lock file \"%2\", taken by %3, was not let go of "
+                                          "within 10 seconds.")
+                               .arg(path, lock, holder));
     // The lock is still the other program's, and nothing was written.
-    QVERIFY(held.isLocked());
-    QCOMPARE(testsupport::contentsOf(held.fileName()), lockContents);
-    QVERIFY(!QFileInfo::exists(path));
-    held.unlock();
+    QCOMPARE(held.isLocked(), running);
+    QCOMPARE(entryAt(home.folder()), folderBefore);
     QVERIFY(!TSharedResourcesModule().DontPromptTestCopy());
-}
-
-void TestStartup::settingsLockLetGoInAFolderThatCannotBeChanged()
-{
-    // Another program holds the lock when its folder stops taking changes:
-    // while it holds the lock the write waits for it; once it lets go, the
-    // lock file it could not remove stays, and the write says so.
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
-    const auto restore = qScopeGuard([&] {
-        setImmutable(home.path(), false);
-        testsupport::useOwnSettingsFolder();
-    });
-    const QString path = userSettings()->fileName();
-    QLockFile held(path + QStringLiteral(".lock"));
-    QVERIFY(held.lock());
-    if (!setImmutable(home.path(), true))
-        QSKIP("this file system cannot make a folder unchangeable for the super-user");
-
-    OneWrite write;
-    QVERIFY(write.ready());
-    write.go();
-    QVERIFY2(!write.endsWithin(1500), qPrintable(write.said()));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not remove our own lock file")));
-    held.unlock();
-    QVERIFY2(write.endsWithin(3000), "still writing 3 s after the lock was let go");
-    QCOMPARE(write.exitCode(), 2);
-    QCOMPARE(write.said(), QStringLiteral("Cannot write \"%1\": its stale lock file \"%2\" cannot be removed.")
-                               .arg(path, held.fileName()));
-    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestStartup::settingWriteMakesTheMissingFolder()
 {
     // A fresh account: the folder of the per-user settings is not there yet.
-    QTemporaryDir home;
+    OwnSettingsFolder home(QStringLiteral("config/fresh"));
     QVERIFY(home.isValid());
-    const QString folder = home.filePath(QStringLiteral("config/fresh"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
-    const auto restore = qScopeGuard([] { testsupport::useOwnSettingsFolder(); });
-    const QString path = userSettings()->fileName();
-    QVERIFY(path.startsWith(folder + QLatin1Char('/')));
-    QVERIFY(!QFileInfo::exists(folder));
+    const QString path = settingsPath();
+    QVERIFY(!QFileInfo::exists(home.folder()));
 
     TSharedResourcesModule settings;
     QVERIFY(!settings.DontPromptPlanCopy());
