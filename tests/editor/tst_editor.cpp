@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "store/Values.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/MemoTexts.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "tests/support/Typing.h"
@@ -1780,6 +1781,86 @@ private slots:
         QCOMPARE(QColor(image.pixel(first.right() - 10, first.center().y())), QColor(0xFF, 0, 0));
         const QRect third = ui.HtListBoxTags->visualItemRect(ui.HtListBoxTags->item(2));
         QCOMPARE(QColor(image.pixel(third.right() - 10, third.center().y())), QColor(0, 0, 0));
+    }
+
+    // ---- long rows ----------------------------------------------------------------
+
+    void longRowsShowWhole_data()
+    {
+        // A list, the rows too long for it, and a short row listed after
+        // them; the list is the one a tactic tab shows or the approach
+        // chooser's card.
+        QTest::addColumn<QString>("tacticName"); // empty: a card of the approach chooser
+        QTest::addColumn<int>("approach");
+        QTest::addColumn<QStringList>("longRows");
+        QTest::addColumn<QString>("shortRow");
+        QTest::newRow("sub-techniques alike at their start")
+            << "collection" << 0
+            << QStringList{"Exfiltration Over Asymmetric Encrypted Non-C2 Protocol (T1048.002)",
+                           "Exfiltration Over Symmetric Encrypted Non-C2 Protocol (T1048.001)"}
+            << "Rootkit (T1014)";
+        QTest::newRow("threat groups") << QString() << 1
+                                       << QStringList{"Operation Dream Job and the Lazarus Group cluster known as Hidden Cobra"}
+                                       << "APT-Z";
+        QTest::newRow("tools and malware") << QString() << 2
+                                           << QStringList{"Cobalt Strike Beacon with a malleable command-and-control profile"}
+                                           << "PsExec";
+    }
+
+    void longRowsShowWhole()
+    {
+        QFETCH(QString, tacticName);
+        QFETCH(int, approach);
+        QFETCH(QStringList, longRows);
+        QFETCH(QString, shortRow);
+        // The long rows first, the short row after them.
+        const QStringList texts = longRows + QStringList{shortRow};
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QString id = QStringLiteral("row-%1").arg(i);
+            if (approach == 0) {
+                const QString name = texts[i].left(texts[i].lastIndexOf(QStringLiteral(" (")));
+                const QString number = texts[i].section(QLatin1Char('('), -1).chopped(1);
+                fx->exec(QStringLiteral("INSERT INTO sdos_object (id, type, name, x_mitre_platforms_windows) VALUES "
+                                        "('attack-pattern--%1', 'attack-pattern', '%2', 'true');"
+                                        "INSERT INTO external_references (fk_object_id, source_name, external_id, url) "
+                                        "VALUES ('attack-pattern--%1', 'mitre-attack', '%3', 'https://attack.mitre.org/');"
+                                        "INSERT INTO kill_chain_phases (fk_object_id, kill_chain_name, phase_name) "
+                                        "VALUES ('attack-pattern--%1', 'mitre-attack', '%4');")
+                             .arg(id, name, number, tacticName));
+            } else {
+                fx->exec(QStringLiteral("INSERT INTO sdos_object (id, type, name) VALUES ('%1--%2', '%1', '%3');")
+                             .arg(approach == 1 ? QStringLiteral("intrusion-set") : QStringLiteral("tool"), id, texts[i]));
+            }
+        }
+
+        auto form = openNew();
+        auto &ui = *form->ui;
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QListWidget *list = nullptr;
+        if (approach == 0) {
+            list = tactic(*form, tacticName);
+        } else {
+            ui.RzComboBoxApproach->setFocus();
+            chooseItem(ui.RzComboBoxApproach, approach);
+            list = approach == 1 ? static_cast<QListWidget *>(ui.CheckListBoxIntrusionSet) : ui.CheckListBoxTools;
+        }
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->item(list->count() - 1)->text(), shortRow);
+        QApplication::processEvents(); // let the shown list lay out
+
+        // Every long row shows its whole text: scrolled sideways, its ink
+        // reaches as much further than the short row's as its text is wider.
+        const int shortRight = testsupport::rowInkRight(list, rowOf(list, shortRow));
+        QVERIFY(shortRight > 0);
+        for (const QString &text : longRows) {
+            const qreal wider = testsupport::textAdvance(list, text) - testsupport::textAdvance(list, shortRow);
+            QVERIFY2(shortRight + wider > list->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 fits the list: %2 px of %3").arg(text).arg(shortRight + wider).arg(list->viewport()->width())));
+            const int right = testsupport::rowInkRight(list, rowOf(list, text));
+            QVERIFY2(right >= shortRight + wider - 2,
+                     qPrintable(QStringLiteral("%1: ink to %2 px, its whole text to %3 px (the list %4 px wide)")
+                                    .arg(text).arg(right).arg(shortRight + wider).arg(list->viewport()->width())));
+        }
     }
 };
 
