@@ -7,6 +7,7 @@
 #include "store/Values.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/Files.h"
+#include "tests/support/Looks.h"
 #include "ui_AddTestingGuidelineUnit.h"
 #include "widgets/CheckListBox.h"
 #include "widgets/GroupingGrid.h"
@@ -968,6 +969,44 @@ private slots:
         QCOMPARE(platform->errors.size(), 1);
         QVERIFY2(platform->errors[0].contains(QStringLiteral("diagram.bmp")), qPrintable(platform->errors[0]));
         QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+
+    void disabledToolbarButtonsLookDisabled_data()
+    {
+        QTest::addColumn<QString>("button");
+        for (const char *name : {"SpeedButtonFit", "BitBtnAddTest", "BitBtnDeleteTest", "BitBtnCopyTest",
+                                 "BitBtnExportNavigator", "BitBtnExportBMP", "BitBtnSwitchView", "BitBtnSort",
+                                 "BitBtnShowHideTags"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void disabledToolbarButtonsLookDisabled()
+    {
+        QFETCH(QString, button);
+        Program p;
+        QToolButton *b = p.button(button.toLatin1().constData());
+        // At start no plan is loaded: the button is off.
+        QVERIFY(!b->isEnabled());
+        const QImage off = testsupport::pictureOf(b);
+        // A plan loaded and a test chosen: every one of them is on.
+        p.load();
+        p.click(p.nodeOf(TestScan));
+        QVERIFY(b->isEnabled());
+        const QImage on = testsupport::pictureOf(b);
+
+        // The picture stands out when the button is on, and only faintly, in
+        // grey, when it is off.
+        const QColor background = testsupport::commonestColour(on, on.rect());
+        QCOMPARE(testsupport::commonestColour(off, off.rect()), background);
+        const double onContrast = testsupport::strongestContrast(on, on.rect(), background);
+        const double offContrast = testsupport::strongestContrast(off, off.rect(), background);
+        const int offChroma = testsupport::strongestChroma(off, off.rect());
+        const QString shown = QStringLiteral("strongest contrast %1:1 on, %2:1 off; colour off %3")
+                                  .arg(onContrast, 0, 'f', 2).arg(offContrast, 0, 'f', 2).arg(offChroma);
+        QVERIFY2(onContrast >= 3, qPrintable(shown));
+        // As faint as a disabled control's text.
+        QVERIFY2(offContrast <= 2.5, qPrintable(shown));
+        QVERIFY2(offChroma <= 16, qPrintable(shown));
     }
 };
 
