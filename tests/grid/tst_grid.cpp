@@ -6,12 +6,14 @@
 #include "tests/support/FileFaults.h"
 #include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/Looks.h"
 #include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "widgets/AutoHeightRows.h"
 #include "widgets/CheckComboBox.h"
 #include "widgets/EmptyGridText.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -592,6 +594,8 @@ private slots:
     void pageReadBack();
     void failedExportKeepsExistingFile_data();
     void failedExportKeepsExistingFile();
+    void disabledToolbarCaptionsLookDisabled_data();
+    void disabledToolbarCaptionsLookDisabled();
 };
 
 void TestGrid::cleanup()
@@ -1616,6 +1620,46 @@ void TestGrid::failedExportKeepsExistingFile()
         QVERIFY(platform.errors.isEmpty());
         QVERIFY(contentsOf(target).size() > 1000);
     }
+}
+
+void TestGrid::disabledToolbarCaptionsLookDisabled_data()
+{
+    QTest::addColumn<QString>("button");
+    for (const char *name : {"BitBtnExportGridToExcel", "BitBtnExportGridToHTML", "BitBtnRefreshSpreadsheet"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestGrid::disabledToolbarCaptionsLookDisabled()
+{
+    QFETCH(QString, button);
+    Fixture db(Fixture::Place::BesideProgram);
+    insertTest(db, {.n = 1, .order = "1"});
+    ScriptedPlatform platform;
+    Program p;
+    p.showGrid();
+    auto *b = p.find<QToolButton>(button.toLatin1().constData());
+    // No plan loaded: the toolbar is off.
+    QVERIFY(!b->isEnabled());
+    const QImage off = testsupport::pictureOf(b);
+    p.loadPlan();
+    QVERIFY(b->isEnabled());
+    const QImage on = testsupport::pictureOf(b);
+
+    // The caption, right of the picture: red while the button is on, in the
+    // grey of disabled text while it is off.
+    const QRect caption(b->iconSize().width() + 6, 0, b->width() - b->iconSize().width() - 6, b->height());
+    const QColor background = testsupport::commonestColour(off, caption);
+    const QColor disabledText = QApplication::palette(b).color(QPalette::Disabled, QPalette::ButtonText);
+    const double offContrast = testsupport::strongestContrast(off, caption, background);
+    const double disabledContrast = testsupport::contrast(disabledText, background);
+    const QString shown = QStringLiteral("caption colour %1 on, %2 off; contrast off %3:1, disabled text %4:1")
+                              .arg(testsupport::strongestChroma(on, caption))
+                              .arg(testsupport::strongestChroma(off, caption))
+                              .arg(offContrast, 0, 'f', 2)
+                              .arg(disabledContrast, 0, 'f', 2);
+    QVERIFY2(testsupport::strongestChroma(on, caption) >= 60, qPrintable(shown));
+    QVERIFY2(testsupport::strongestChroma(off, caption) <= 16, qPrintable(shown));
+    QVERIFY2(offContrast <= disabledContrast + 0.25, qPrintable(shown));
 }
 
 QTEST_MAIN(TestGrid)
