@@ -5,6 +5,7 @@
 #include "store/Values.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/ListRows.h"
+#include "tests/support/Looks.h"
 #include "tests/support/MemoTexts.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "tests/support/Typing.h"
@@ -1861,6 +1862,35 @@ private slots:
                      qPrintable(QStringLiteral("%1: ink to %2 px, its whole text to %3 px (the list %4 px wide)")
                                     .arg(text).arg(right).arg(shortRight + wider).arg(list->viewport()->width())));
         }
+    }
+
+    void atomicButtonLooksDisabledWhileOff()
+    {
+        auto form = openNew();
+        QPushButton *a = form->ui->RzButtonA;
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(!a->isEnabled());
+        const QImage off = testsupport::pictureOf(a);
+        // A technique with Atomic tests chosen: the button is on.
+        clickRow(tactic(*form, "initial-access"), "Phishing (T1566)");
+        QVERIFY(a->isEnabled());
+        const QImage on = testsupport::pictureOf(a);
+
+        // Its "A" orange while it is on; while it is off, in the grey and no
+        // darker than the text of a disabled button.
+        const QRect inside = a->rect().adjusted(3, 3, -3, -3);
+        const QColor background = testsupport::commonestColour(off, inside);
+        const QColor disabledText = QApplication::palette(a).color(QPalette::Disabled, QPalette::ButtonText);
+        const double offContrast = testsupport::strongestContrast(off, inside, background);
+        const double disabledContrast = testsupport::contrast(disabledText, background);
+        const QString shown = QStringLiteral("colour %1 on, %2 off; contrast off %3:1, disabled text %4:1")
+                                  .arg(testsupport::strongestChroma(on, inside))
+                                  .arg(testsupport::strongestChroma(off, inside))
+                                  .arg(offContrast, 0, 'f', 2)
+                                  .arg(disabledContrast, 0, 'f', 2);
+        QVERIFY2(testsupport::strongestChroma(on, inside) >= 100, qPrintable(shown));
+        QVERIFY2(testsupport::strongestChroma(off, inside) <= 16, qPrintable(shown));
+        QVERIFY2(offContrast <= disabledContrast + 0.25, qPrintable(shown));
     }
 };
 
