@@ -6,6 +6,7 @@
 #include "widgets/CheckComboBox.h"
 #include "widgets/EmptyGridText.h"
 #include "widgets/GridCellDelegate.h"
+#include "widgets/TextColor.h"
 
 #include "ui_MainUnit.h"
 
@@ -247,8 +248,7 @@ void TMainForm::cxGridSpreadsheetDBTableViewTestsNameStylesGetContentStyle(
         AStyle.reset();
         return;
     }
-    const int sum = background.red() + background.green() + background.blue();
-    AStyle = SpreadsheetModel::NameStyle{background, sum <= 384 ? QColor(Qt::white) : QColor(Qt::black)};
+    AStyle = SpreadsheetModel::NameStyle{background, textColorOn(background)};
 }
 
 void TMainForm::BitBtnRefreshSpreadsheetClick()
