@@ -42,6 +42,10 @@ const QString PlanA = QStringLiteral("emulation-plan--A");
 const QString PlanB = QStringLiteral("emulation-plan--B");
 const QString Message = QStringLiteral("Complete the \"highlighted\" required field(s)");
 const char *const MemoColumns[] = {"description", "implementation", "result", "detected_ioc", "lessons_learned"};
+// The captions of the technique tabs, one per tactic, in their order.
+const QStringList TacticCaptions = {"initial-access",   "execution",         "persistence", "privilege-escalation",
+                                    "defense-evasion",  "credential-access", "discovery",   "lateral-movement",
+                                    "collection",       "exfiltration",      "command-and-control"};
 
 // A small knowledge base: techniques under one and under several tactics,
 // every platform mix, a group, a tool and a malware sharing one name,
@@ -309,7 +313,7 @@ private:
     static QStringList captionsWith(const QMap<QString, int> &counts)
     {
         QStringList captions;
-        for (const QString &name : KillChainPhaseNames)
+        for (const QString &name : TacticCaptions)
             captions.append(counts.value(name) > 0 ? QStringLiteral("%1 (%2)").arg(name).arg(counts.value(name)) : name);
         return captions;
     }
@@ -437,7 +441,7 @@ private slots:
         QCOMPARE(ui.RzPageControlMain->currentWidget(), ui.TabSheetDefinition);
         QCOMPARE(ui.CardPanelMain->currentWidget(), ui.CardTechniques);
         QCOMPARE(ui.RzComboBoxApproach->currentText(), QStringLiteral("Techniques"));
-        QCOMPARE(tabCaptions(*form), KillChainPhaseNames);
+        QCOMPARE(tabCaptions(*form), TacticCaptions);
         QCOMPARE(ui.RzPageControlTechniques->currentIndex(), 0);
         QVERIFY(!ui.RzButtonA->isEnabled());
         QVERIFY(ui.RzEditName->text().isEmpty());
@@ -821,7 +825,7 @@ private slots:
         auto form = std::make_unique<TAddTestingGuidelineForm>();
         form->FConnectionObj = &empty.connection();
         form->Setup(true, QString(), QString(), PlanA, QStringLiteral("Plan A"), 0);
-        QCOMPARE(tabCaptions(*form), KillChainPhaseNames);
+        QCOMPARE(tabCaptions(*form), TacticCaptions);
         for (int i = 0; i < KillChainPhaseNames.size(); ++i)
             QCOMPARE(form->ui->RzPageControlTechniques->widget(i)->findChild<CheckListBox *>()->count(), 0);
         QCOMPARE(form->ui->RzComboBoxFrameworks->count(), 1);
@@ -963,7 +967,7 @@ private slots:
         QCOMPARE(tabCaptions(*form), captionsWith({{"execution", 1}}));
         clickCheckBox(form->ui->CheckBoxMacOS);
         clickCheckBox(form->ui->CheckBoxLinux);
-        QCOMPARE(tabCaptions(*form), KillChainPhaseNames);
+        QCOMPARE(tabCaptions(*form), TacticCaptions);
         QVERIFY(!form->ui->CheckBoxWindows->isChecked());
 
         fillRequired(*form);
@@ -1157,7 +1161,7 @@ private slots:
         auto form = makeForm();
         form->Setup(true, QString(), QString(), PlanA, QStringLiteral("Plan A"), 3);
         form->InitializeMissingATTACKList(&none);
-        QCOMPARE(tabCaptions(*form), KillChainPhaseNames);
+        QCOMPARE(tabCaptions(*form), TacticCaptions);
 
         // A text that names no technique at all cannot be linked.
         CheckListBox unknown;
