@@ -1388,8 +1388,9 @@ void TestCoverage::notInPlanShownFromTheTop()
     rows.group("intrusion-set--beta", "Beta");
     for (int i = 0; i < 80; ++i) {
         const QString id = QStringLiteral("attack-pattern--%1").arg(i);
-        const QString name = QStringLiteral("Technique %1").arg(i, 2, 10, QLatin1Char('0'))
-                             + (i % 5 == 4 ? QStringLiteral(" with a name far wider than the list that shows it") : QString());
+        QString name = QStringLiteral("Technique %1").arg(i, 2, 10, QLatin1Char('0'));
+        if (i % 5 == 4)
+            name += QStringLiteral(" with a name far wider than the list that shows it");
         rows.technique(id, name, QStringLiteral("T%1").arg(1000 + i));
         rows.uses(i < 40 ? QStringLiteral("intrusion-set--alpha") : QStringLiteral("intrusion-set--beta"), id);
     }
@@ -1420,8 +1421,9 @@ void TestCoverage::notInPlanShownFromTheTop()
     // The list shows its first technique in its top left corner.
     QVERIFY(list->count() > 0);
     const QString first = list->item(0)->text();
+    const QString top = list->indexAt(QPoint(2, 2)).data().toString();
     QVERIFY2(list->indexAt(QPoint(2, 2)).row() == 0,
-             qPrintable(QStringLiteral("at the top: %1; first: %2").arg(list->indexAt(QPoint(2, 2)).data().toString(), first)));
+             qPrintable(QStringLiteral("at the top: %1; first: %2").arg(top, first)));
     QCOMPARE(list->visualItemRect(list->item(0)).topLeft(), QPoint(0, 0));
 }
 

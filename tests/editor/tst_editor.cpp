@@ -1799,17 +1799,18 @@ private slots:
         QTest::addColumn<int>("approach");
         QTest::addColumn<QStringList>("longRows");
         QTest::addColumn<QString>("shortRow");
+        // On a tab the fixture leaves empty.
         QTest::newRow("sub-techniques alike at their start")
             << "collection" << 0
             << QStringList{"Exfiltration Over Asymmetric Encrypted Non-C2 Protocol (T1048.002)",
                            "Exfiltration Over Symmetric Encrypted Non-C2 Protocol (T1048.001)"}
             << "Rootkit (T1014)";
-        QTest::newRow("threat groups") << QString() << 1
-                                       << QStringList{"Operation Dream Job and the Lazarus Group cluster known as Hidden Cobra"}
-                                       << "APT-Z";
-        QTest::newRow("tools and malware") << QString() << 2
-                                           << QStringList{"Cobalt Strike Beacon with a malleable command-and-control profile"}
-                                           << "PsExec";
+        QTest::newRow("threat groups")
+            << QString() << 1 << QStringList{"Operation Dream Job and the Lazarus Group cluster known as Hidden Cobra"}
+            << "APT-Z";
+        QTest::newRow("tools and malware")
+            << QString() << 2 << QStringList{"Cobalt Strike Beacon with a malleable command-and-control profile"}
+            << "PsExec";
     }
 
     void longRowsShowWhole()
@@ -1828,13 +1829,14 @@ private slots:
                 fx->exec(QStringLiteral("INSERT INTO sdos_object (id, type, name, x_mitre_platforms_windows) VALUES "
                                         "('attack-pattern--%1', 'attack-pattern', '%2', 'true');"
                                         "INSERT INTO external_references (fk_object_id, source_name, external_id, url) "
-                                        "VALUES ('attack-pattern--%1', 'mitre-attack', '%3', 'https://attack.mitre.org/');"
+                                        "VALUES ('attack-pattern--%1', 'mitre-attack', '%3', 'https://example.org/');"
                                         "INSERT INTO kill_chain_phases (fk_object_id, kill_chain_name, phase_name) "
                                         "VALUES ('attack-pattern--%1', 'mitre-attack', '%4');")
                              .arg(id, name, number, tacticName));
             } else {
+                const QString type = approach == 1 ? QStringLiteral("intrusion-set") : QStringLiteral("tool");
                 fx->exec(QStringLiteral("INSERT INTO sdos_object (id, type, name) VALUES ('%1--%2', '%1', '%3');")
-                             .arg(approach == 1 ? QStringLiteral("intrusion-set") : QStringLiteral("tool"), id, texts[i]));
+                             .arg(type, id, texts[i]));
             }
         }
 
@@ -1860,7 +1862,8 @@ private slots:
         for (const QString &text : longRows) {
             const qreal wider = testsupport::textAdvance(list, text) - testsupport::textAdvance(list, shortRow);
             QVERIFY2(shortRight + wider > list->viewport()->width(),
-                     qPrintable(QStringLiteral("%1 fits the list: %2 px of %3").arg(text).arg(shortRight + wider).arg(list->viewport()->width())));
+                     qPrintable(QStringLiteral("%1 fits the list: %2 px of %3")
+                                    .arg(text).arg(shortRight + wider).arg(list->viewport()->width())));
             const int right = testsupport::rowInkRight(list, rowOf(list, text));
             QVERIFY2(right >= shortRight + wider - 2,
                      qPrintable(QStringLiteral("%1: ink to %2 px, its whole text to %3 px (the list %4 px wide)")

@@ -1028,7 +1028,8 @@ private slots:
     {
         QFETCH(QString, colour);
         QFETCH(bool, white);
-        Program p(QStringLiteral("UPDATE testing_guideline SET marked_color = '%1' WHERE id = '%2';").arg(colour, TestScan));
+        Program p(QStringLiteral("UPDATE testing_guideline SET marked_color = '%1' WHERE id = '%2';")
+                      .arg(colour, TestScan));
         p.load();
         OrgChart *chart = p.chart();
         const OrgChartNode *scan = p.nodeOf(TestScan);
