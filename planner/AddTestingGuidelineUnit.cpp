@@ -63,10 +63,13 @@ void MarkInvalid(QLabel *label)
     label->setPalette(palette);
 }
 
+// The colour while the widget is on; off, it keeps the style's colour of
+// disabled text.
 void SetTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &color)
 {
     QPalette palette = widget->palette();
-    palette.setColor(role, color);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, role, color);
     widget->setPalette(palette);
 }
 

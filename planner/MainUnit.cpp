@@ -10,6 +10,9 @@
 #include "ui_MainUnit.h"
 
 #include <QCoreApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QStyle>
 #include <QTabBar>
 
@@ -20,6 +23,35 @@ namespace {
 QString databasePath()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/korvane_db.sqlite");
+}
+
+// How strongly a button's picture shows while the button is off.
+constexpr int DisabledPictureAlpha = 90;
+
+// The picture with a look of its own for a button that is off: in grey and
+// faint, as the text of a disabled control is. The style's own disabled
+// picture keeps black lines almost black, so an icon of black lines would
+// look the same on and off.
+QIcon withDisabledLook(const QIcon &icon)
+{
+    QList<QSize> sizes = icon.availableSizes();
+    if (sizes.isEmpty())
+        sizes = {QSize(16, 16), QSize(32, 32)};
+    QIcon result;
+    for (const QSize &size : sizes) {
+        const QPixmap normal = icon.pixmap(size);
+        QImage faint = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < faint.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(faint.scanLine(y));
+            for (int x = 0; x < faint.width(); ++x) {
+                const int grey = qGray(line[x]);
+                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * DisabledPictureAlpha / 255);
+            }
+        }
+        result.addPixmap(normal, QIcon::Normal);
+        result.addPixmap(QPixmap::fromImage(faint), QIcon::Disabled);
+    }
+    return result;
 }
 
 } // namespace
@@ -81,7 +113,7 @@ void TMainForm::setupStartup()
         {ui->BitBtnRefreshSpreadsheet, QStyle::SP_BrowserReload},
     };
     for (const auto &p : pictures)
-        p.button->setIcon(style()->standardIcon(p.pixmap));
+        p.button->setIcon(withDisabledLook(style()->standardIcon(p.pixmap)));
 
     FDConnection.setErrorHook([this](const store::DatabaseError &error) { FDConnectionError(error); });
 

@@ -17,6 +17,7 @@
 #include <QLinearGradient>
 #include <QListWidget>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QStackedBarSeries>
@@ -349,6 +350,10 @@ void TMainForm::RzComboBoxCoverageChange()
         item->setCheckState(Qt::Unchecked);
         notInPlan->addItem(item);
     }
+    // Filled anew, the list shows its first technique: a scroll position
+    // kept from the former filling would hide it.
+    notInPlan->scrollToTop();
+    notInPlan->horizontalScrollBar()->setValue(0);
 }
 
 void TMainForm::DropCoverageViewPlan()

@@ -6,6 +6,7 @@
 #include "widgets/CheckComboBox.h"
 #include "widgets/EmptyGridText.h"
 #include "widgets/GridCellDelegate.h"
+#include "widgets/TextColor.h"
 
 #include "ui_MainUnit.h"
 
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
+#include <QToolButton>
 
 namespace {
 
@@ -27,6 +29,7 @@ const QColor SelectedText(Qt::white);
 const QColor InactiveSelectedBackground(0xA4, 0xC4, 0xEB);
 const QColor LineColor(0xC0, 0xC0, 0xC0);
 const QColor ToolbarSeparatorColor(0xFA, 0x80, 0x72);
+const QColor ToolbarCaptionColor(0xCD, 0x5C, 0x5C);
 const QString GridFontFamily = QStringLiteral("MS Sans Serif");
 constexpr int GridFontPoints = 8;
 
@@ -152,6 +155,14 @@ void TMainForm::setupSpreadsheet()
     QPalette separatorPalette = separator->palette();
     separatorPalette.setColor(QPalette::WindowText, ToolbarSeparatorColor);
     separator->setPalette(separatorPalette);
+    // The buttons' captions in their own colour while they are on; while they
+    // are off, in the style's colour of disabled text.
+    for (QToolButton *button : {ui->BitBtnExportGridToExcel, ui->BitBtnExportGridToHTML, ui->BitBtnRefreshSpreadsheet}) {
+        QPalette captionPalette = button->palette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            captionPalette.setColor(group, QPalette::ButtonText, ToolbarCaptionColor);
+        button->setPalette(captionPalette);
+    }
 
     CheckComboBox *options = ui->cxCheckComboBoxViewOptions;
     for (const SpreadsheetModel::Column column : ViewOptionColumns)
@@ -237,8 +248,7 @@ void TMainForm::cxGridSpreadsheetDBTableViewTestsNameStylesGetContentStyle(
         AStyle.reset();
         return;
     }
-    const int sum = background.red() + background.green() + background.blue();
-    AStyle = SpreadsheetModel::NameStyle{background, sum <= 384 ? QColor(Qt::white) : QColor(Qt::black)};
+    AStyle = SpreadsheetModel::NameStyle{background, textColorOn(background)};
 }
 
 void TMainForm::BitBtnRefreshSpreadsheetClick()

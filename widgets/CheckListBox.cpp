@@ -36,7 +36,9 @@ CheckListBox::CheckListBox(QWidget *parent)
     : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setUniformItemSizes(true);
+    // Each row as wide as its own text, so that a long one shows whole and
+    // the list scrolls sideways to it: rows of one size would all take the
+    // width of one of them.
     auto *delegate = new CheckDelegate(this);
     delegate->toggled = [this](int row) { emit clickCheck(row); };
     setItemDelegate(delegate);

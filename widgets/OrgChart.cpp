@@ -1,5 +1,7 @@
 #include "widgets/OrgChart.h"
 
+#include "widgets/TextColor.h"
+
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -716,8 +718,9 @@ void OrgChart::paintNode(QPainter &painter, const OrgChartNode *node) const
         painter.drawPath(shapePath(shape, r.adjusted(-SelectionGap, -SelectionGap, SelectionGap, SelectionGap)));
     }
 
-    // The text block centred both ways, each line centred in it.
-    painter.setPen(Qt::black);
+    // The text block centred both ways, each line centred in it, in the
+    // colour that reads on the node's.
+    painter.setPen(textColorOn(node->m_color));
     const QFontMetrics metrics(font());
     const QStringList lines = textLines(node->m_text);
     const int blockHeight = metrics.height() + int(lines.size() - 1) * metrics.lineSpacing();

@@ -39,6 +39,8 @@ public:
     // A new text resizes the node to fit it (the chart lays itself out again).
     // "\r\n" breaks the text into lines; long lines are never wrapped.
     void setText(const QString &text);
+    // The node's fill; its text is written in white on a dark fill and in
+    // black on a light one (textColorOn).
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
     Shape shape() const { return m_shape; }

@@ -10,8 +10,9 @@ RankListBox::RankListBox(QWidget *parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragEnabled(false);
+    // Each item as wide as its own text: the horizontal scroll bar reaches
+    // the end of the longest.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setUniformItemSizes(true);
 }
 
 void RankListBox::moveItem(int from, int to)

@@ -1,6 +1,7 @@
 #include "planner/AddTestingGuidelineUnit.h"
 #include "planner/OrderUnit.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "ui_AddTestingGuidelineUnit.h"
 #include "widgets/RankListBox.h"
@@ -633,6 +634,43 @@ private slots:
                  shown);
         QCOMPARE(fx->scalar(QStringLiteral("SELECT order_no FROM testing_guideline WHERE id = 'testing-guideline--B'")),
                  QStringLiteral("9"));
+    }
+
+    void longNameShowsWhole_data()
+    {
+        // The order number of a test whose name is far wider than the list,
+        // among Alpha (5), Bravo (9) and Charlie (12).
+        QTest::addColumn<QString>("orderNo");
+        QTest::newRow("listed first") << QStringLiteral("1");
+        QTest::newRow("listed between two") << QStringLiteral("7");
+    }
+
+    void longNameShowsWhole()
+    {
+        QFETCH(QString, orderNo);
+        const QString name = QStringLiteral("Credential access through the PATH environment variable on every "
+                                            "workstation of the finance department, then lateral movement");
+        fx->exec(QStringLiteral("INSERT INTO testing_guideline (fk_emulation_plan_id, id, name, order_no, marked_color) "
+                                "VALUES ('emulation-plan--P', 'testing-guideline--LONG', '%1', '%2', '#A6CAF0');")
+                     .arg(name, orderNo));
+        auto form = open(PlanP);
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        RankListBox *l = list(*form);
+        QCOMPARE(texts(*form).size(), 4);
+        QApplication::processEvents(); // let the shown list lay out
+
+        // Scrolled sideways with its bar, the list shows the long name
+        // whole: its ink reaches as much further than Charlie's as the name
+        // is wider.
+        const qreal wider = testsupport::textAdvance(l, name) - testsupport::textAdvance(l, QStringLiteral("Charlie"));
+        const int shortRight = testsupport::rowInkRight(l, 3);
+        QVERIFY(shortRight > 0);
+        QVERIFY(shortRight + wider > l->viewport()->width());
+        QVERIFY2(l->horizontalScrollBar()->maximum() > 0, "the horizontal scroll bar has nowhere to go");
+        const int right = testsupport::rowInkRight(l, int(texts(*form).indexOf(name)));
+        QVERIFY2(right >= shortRight + wider - 2,
+                 qPrintable(QStringLiteral("ink to %1 px, the whole name to %2 px (the list %3 px wide)")
+                                .arg(right).arg(shortRight + wider).arg(l->viewport()->width())));
     }
 };
 

@@ -20,6 +20,7 @@
 #include <QGraphicsTextItem>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedBarSeries>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -395,6 +396,8 @@ private slots:
     void addWhileThePlannerPlanIsGone();
     void realGroupAgainstPlan();
     void realGroupTechniquesOutsideTheTacticLists();
+    void notInPlanShownFromTheTop_data();
+    void notInPlanShownFromTheTop();
 };
 
 void TestCoverage::startUpFillsDropDowns()
@@ -1361,6 +1364,69 @@ void TestCoverage::realGroupTechniquesOutsideTheTacticLists()
     QVERIFY2(platform.errors.isEmpty(), qPrintable(platform.errors.join('\n')));
     QCOMPARE(platform.modalDialogs, QStringList({"TAddTestingGuidelineForm", "TAddTestingGuidelineForm"}));
     QCOMPARE(links(), stored);
+}
+
+void TestCoverage::notInPlanShownFromTheTop_data()
+{
+    // After the list was scrolled to its end for group Alpha and Plan One,
+    // the group and the plan chosen next.
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("plan");
+    QTest::newRow("another group") << "Beta" << "Plan One";
+    QTest::newRow("another plan") << "Alpha" << "Plan Two";
+    QTest::newRow("the same group again") << "Alpha" << "Plan One";
+}
+
+void TestCoverage::notInPlanShownFromTheTop()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, plan);
+    // Two groups of forty techniques each, more than the list shows at once,
+    // some with names wider than the list; Plan Two holds a test of the
+    // first of them.
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.group("intrusion-set--alpha", "Alpha");
+    rows.group("intrusion-set--beta", "Beta");
+    for (int i = 0; i < 80; ++i) {
+        const QString id = QStringLiteral("attack-pattern--%1").arg(i);
+        QString name = QStringLiteral("Technique %1").arg(i, 2, 10, QLatin1Char('0'));
+        if (i % 5 == 4)
+            name += QStringLiteral(" with a name far wider than the list that shows it");
+        rows.technique(id, name, QStringLiteral("T%1").arg(1000 + i));
+        rows.uses(i < 40 ? QStringLiteral("intrusion-set--alpha") : QStringLiteral("intrusion-set--beta"), id);
+    }
+    rows.plan("emulation-plan--one", "Plan One");
+    rows.plan("emulation-plan--two", "Plan Two");
+    rows.test("emulation-plan--two", "testing-guideline--two");
+    rows.link("testing-guideline--two", "attack-pattern--0", "T1000");
+
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    program.showCoverage();
+    program.choosePlan("Plan One");
+    program.chooseGroup("Alpha");
+    QListWidget *list = program.notInPlanList();
+    QCOMPARE(list->count(), 40);
+    QCoreApplication::processEvents();
+    // The user scrolls to the end of the list, down and sideways.
+    for (QScrollBar *bar : {list->verticalScrollBar(), list->horizontalScrollBar()}) {
+        QVERIFY(bar->maximum() > 0);
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(list->indexAt(QPoint(2, 2)).row() > 0);
+
+    program.choosePlan(plan);
+    program.chooseGroup(group);
+    QCoreApplication::processEvents();
+    // The list shows its first technique in its top left corner.
+    QVERIFY(list->count() > 0);
+    const QString first = list->item(0)->text();
+    const QString top = list->indexAt(QPoint(2, 2)).data().toString();
+    QVERIFY2(list->indexAt(QPoint(2, 2)).row() == 0,
+             qPrintable(QStringLiteral("at the top: %1; first: %2").arg(top, first)));
+    QCOMPARE(list->visualItemRect(list->item(0)).topLeft(), QPoint(0, 0));
 }
 
 QTEST_MAIN(TestCoverage)

@@ -4,6 +4,8 @@
 #include "platform/Platform.h"
 #include "store/Values.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/ListRows.h"
+#include "tests/support/Looks.h"
 #include "tests/support/MemoTexts.h"
 #include "tests/support/PipeTrap.h"
 #include "tests/support/ScriptedPlatform.h"
@@ -42,6 +44,10 @@ const QString PlanA = QStringLiteral("emulation-plan--A");
 const QString PlanB = QStringLiteral("emulation-plan--B");
 const QString Message = QStringLiteral("Complete the \"highlighted\" required field(s)");
 const char *const MemoColumns[] = {"description", "implementation", "result", "detected_ioc", "lessons_learned"};
+// The captions of the technique tabs, one per tactic, in their order.
+const QStringList TacticCaptions = {"initial-access",   "execution",         "persistence", "privilege-escalation",
+                                    "defense-evasion",  "credential-access", "discovery",   "lateral-movement",
+                                    "collection",       "exfiltration",      "command-and-control"};
 
 // A small knowledge base: techniques under one and under several tactics,
 // every platform mix, a group, a tool and a malware sharing one name,
@@ -309,7 +315,7 @@ private:
     static QStringList captionsWith(const QMap<QString, int> &counts)
     {
         QStringList captions;
-        for (const QString &name : KillChainPhaseNames)
+        for (const QString &name : TacticCaptions)
             captions.append(counts.value(name) > 0 ? QStringLiteral("%1 (%2)").arg(name).arg(counts.value(name)) : name);
         return captions;
     }
@@ -437,7 +443,7 @@ private slots:
         QCOMPARE(ui.RzPageControlMain->currentWidget(), ui.TabSheetDefinition);
         QCOMPARE(ui.CardPanelMain->currentWidget(), ui.CardTechniques);
         QCOMPARE(ui.RzComboBoxApproach->currentText(), QStringLiteral("Techniques"));
-        QCOMPARE(tabCaptions(*form), KillChainPhaseNames);
+        QCOMPARE(tabCaptions(*form), TacticCaptions);
         QCOMPARE(ui.RzPageControlTechniques->currentIndex(), 0);
         QVERIFY(!ui.RzButtonA->isEnabled());
         QVERIFY(ui.RzEditName->text().isEmpty());
@@ -821,7 +827,7 @@ private slots:
         auto form = std::make_unique<TAddTestingGuidelineForm>();
         form->FConnectionObj = &empty.connection();
         form->Setup(true, QString(), QString(), PlanA, QStringLiteral("Plan A"), 0);
-        QCOMPARE(tabCaptions(*form), KillChainPhaseNames);
+        QCOMPARE(tabCaptions(*form), TacticCaptions);
         for (int i = 0; i < KillChainPhaseNames.size(); ++i)
             QCOMPARE(form->ui->RzPageControlTechniques->widget(i)->findChild<CheckListBox *>()->count(), 0);
         QCOMPARE(form->ui->RzComboBoxFrameworks->count(), 1);
@@ -963,7 +969,7 @@ private slots:
         QCOMPARE(tabCaptions(*form), captionsWith({{"execution", 1}}));
         clickCheckBox(form->ui->CheckBoxMacOS);
         clickCheckBox(form->ui->CheckBoxLinux);
-        QCOMPARE(tabCaptions(*form), KillChainPhaseNames);
+        QCOMPARE(tabCaptions(*form), TacticCaptions);
         QVERIFY(!form->ui->CheckBoxWindows->isChecked());
 
         fillRequired(*form);
@@ -1157,7 +1163,7 @@ private slots:
         auto form = makeForm();
         form->Setup(true, QString(), QString(), PlanA, QStringLiteral("Plan A"), 3);
         form->InitializeMissingATTACKList(&none);
-        QCOMPARE(tabCaptions(*form), KillChainPhaseNames);
+        QCOMPARE(tabCaptions(*form), TacticCaptions);
 
         // A text that names no technique at all cannot be linked.
         CheckListBox unknown;
@@ -1870,6 +1876,118 @@ private slots:
         QCOMPARE(reopened, expected);
         pressOk(*form);
         QCOMPARE(tags(other), stored);
+    }
+
+    // ---- long rows ----------------------------------------------------------------
+
+    void longRowsShowWhole_data()
+    {
+        // A list, the rows too long for it, and a short row listed after
+        // them; the list is the one a tactic tab shows or the approach
+        // chooser's card.
+        QTest::addColumn<QString>("tacticName"); // empty: a card of the approach chooser
+        QTest::addColumn<int>("approach");
+        QTest::addColumn<QStringList>("longRows");
+        QTest::addColumn<QString>("shortRow");
+        // On a tab the fixture leaves empty.
+        QTest::newRow("sub-techniques alike at their start")
+            << "collection" << 0
+            << QStringList{"Exfiltration Over Asymmetric Encrypted Non-C2 Protocol (T1048.002)",
+                           "Exfiltration Over Symmetric Encrypted Non-C2 Protocol (T1048.001)"}
+            << "Rootkit (T1014)";
+        QTest::newRow("threat groups")
+            << QString() << 1 << QStringList{"Operation Dream Job and the Lazarus Group cluster known as Hidden Cobra"}
+            << "APT-Z";
+        QTest::newRow("tools and malware")
+            << QString() << 2 << QStringList{"Cobalt Strike Beacon with a malleable command-and-control profile"}
+            << "PsExec";
+    }
+
+    void longRowsShowWhole()
+    {
+        QFETCH(QString, tacticName);
+        QFETCH(int, approach);
+        QFETCH(QStringList, longRows);
+        QFETCH(QString, shortRow);
+        // The long rows first, the short row after them.
+        const QStringList texts = longRows + QStringList{shortRow};
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QString id = QStringLiteral("row-%1").arg(i);
+            if (approach == 0) {
+                const QString name = texts[i].left(texts[i].lastIndexOf(QStringLiteral(" (")));
+                const QString number = texts[i].section(QLatin1Char('('), -1).chopped(1);
+                fx->exec(QStringLiteral("INSERT INTO sdos_object (id, type, name, x_mitre_platforms_windows) VALUES "
+                                        "('attack-pattern--%1', 'attack-pattern', '%2', 'true');"
+                                        "INSERT INTO external_references (fk_object_id, source_name, external_id, url) "
+                                        "VALUES ('attack-pattern--%1', 'mitre-attack', '%3', 'https://example.org/');"
+                                        "INSERT INTO kill_chain_phases (fk_object_id, kill_chain_name, phase_name) "
+                                        "VALUES ('attack-pattern--%1', 'mitre-attack', '%4');")
+                             .arg(id, name, number, tacticName));
+            } else {
+                const QString type = approach == 1 ? QStringLiteral("intrusion-set") : QStringLiteral("tool");
+                fx->exec(QStringLiteral("INSERT INTO sdos_object (id, type, name) VALUES ('%1--%2', '%1', '%3');")
+                             .arg(type, id, texts[i]));
+            }
+        }
+
+        auto form = openNew();
+        auto &ui = *form->ui;
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QListWidget *list = nullptr;
+        if (approach == 0) {
+            list = tactic(*form, tacticName);
+        } else {
+            ui.RzComboBoxApproach->setFocus();
+            chooseItem(ui.RzComboBoxApproach, approach);
+            list = approach == 1 ? static_cast<QListWidget *>(ui.CheckListBoxIntrusionSet) : ui.CheckListBoxTools;
+        }
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->item(list->count() - 1)->text(), shortRow);
+        QApplication::processEvents(); // let the shown list lay out
+
+        // Every long row shows its whole text: scrolled sideways, its ink
+        // reaches as much further than the short row's as its text is wider.
+        const int shortRight = testsupport::rowInkRight(list, rowOf(list, shortRow));
+        QVERIFY(shortRight > 0);
+        for (const QString &text : longRows) {
+            const qreal wider = testsupport::textAdvance(list, text) - testsupport::textAdvance(list, shortRow);
+            QVERIFY2(shortRight + wider > list->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 fits the list: %2 px of %3")
+                                    .arg(text).arg(shortRight + wider).arg(list->viewport()->width())));
+            const int right = testsupport::rowInkRight(list, rowOf(list, text));
+            QVERIFY2(right >= shortRight + wider - 2,
+                     qPrintable(QStringLiteral("%1: ink to %2 px, its whole text to %3 px (the list %4 px wide)")
+                                    .arg(text).arg(right).arg(shortRight + wider).arg(list->viewport()->width())));
+        }
+    }
+
+    void atomicButtonLooksDisabledWhileOff()
+    {
+        auto form = openNew();
+        QPushButton *a = form->ui->RzButtonA;
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(!a->isEnabled());
+        const QImage off = testsupport::pictureOf(a);
+        // A technique with Atomic tests chosen: the button is on.
+        clickRow(tactic(*form, "initial-access"), "Phishing (T1566)");
+        QVERIFY(a->isEnabled());
+        const QImage on = testsupport::pictureOf(a);
+
+        // Its "A" orange while it is on; while it is off, in the grey and no
+        // darker than the text of a disabled button.
+        const QRect inside = a->rect().adjusted(3, 3, -3, -3);
+        const QColor background = testsupport::commonestColour(off, inside);
+        const QColor disabledText = QApplication::palette(a).color(QPalette::Disabled, QPalette::ButtonText);
+        const double offContrast = testsupport::strongestContrast(off, inside, background);
+        const double disabledContrast = testsupport::contrast(disabledText, background);
+        const QString shown = QStringLiteral("colour %1 on, %2 off; contrast off %3:1, disabled text %4:1")
+                                  .arg(testsupport::strongestChroma(on, inside))
+                                  .arg(testsupport::strongestChroma(off, inside))
+                                  .arg(offContrast, 0, 'f', 2)
+                                  .arg(disabledContrast, 0, 'f', 2);
+        QVERIFY2(testsupport::strongestChroma(on, inside) >= 100, qPrintable(shown));
+        QVERIFY2(testsupport::strongestChroma(off, inside) <= 16, qPrintable(shown));
+        QVERIFY2(offContrast <= disabledContrast + 0.25, qPrintable(shown));
     }
 };
 

@@ -1,18 +1,22 @@
 #include "planner/AboutUnit.h"
 #include "planner/MainUnit.h"
 #include "planner/SharedResourcesUnit.h"
+#include "planner/SpreadsheetExport.h"
 #include "store/Query.h"
 #include "tests/support/CellText.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/Looks.h"
 #include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "widgets/AutoHeightRows.h"
 #include "widgets/CheckComboBox.h"
 #include "widgets/EmptyGridText.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
@@ -592,6 +596,10 @@ private slots:
     void pageReadBack();
     void failedExportKeepsExistingFile_data();
     void failedExportKeepsExistingFile();
+    void disabledToolbarCaptionsLookDisabled_data();
+    void disabledToolbarCaptionsLookDisabled();
+    void workbookRowsOfFewCharactersInNarrowColumns_data();
+    void workbookRowsOfFewCharactersInNarrowColumns();
 };
 
 void TestGrid::cleanup()
@@ -1616,6 +1624,109 @@ void TestGrid::failedExportKeepsExistingFile()
         QVERIFY(platform.errors.isEmpty());
         QVERIFY(contentsOf(target).size() > 1000);
     }
+}
+
+void TestGrid::disabledToolbarCaptionsLookDisabled_data()
+{
+    QTest::addColumn<QString>("button");
+    for (const char *name : {"BitBtnExportGridToExcel", "BitBtnExportGridToHTML", "BitBtnRefreshSpreadsheet"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestGrid::disabledToolbarCaptionsLookDisabled()
+{
+    QFETCH(QString, button);
+    Fixture db(Fixture::Place::BesideProgram);
+    insertTest(db, {.n = 1, .order = "1"});
+    ScriptedPlatform platform;
+    Program p;
+    p.showGrid();
+    auto *b = p.find<QToolButton>(button.toLatin1().constData());
+    // No plan loaded: the toolbar is off.
+    QVERIFY(!b->isEnabled());
+    const QImage off = testsupport::pictureOf(b);
+    p.loadPlan();
+    QVERIFY(b->isEnabled());
+    const QImage on = testsupport::pictureOf(b);
+
+    // The caption, right of the picture: red while the button is on, in the
+    // grey of disabled text while it is off.
+    const QRect caption(b->iconSize().width() + 6, 0, b->width() - b->iconSize().width() - 6, b->height());
+    const QColor background = testsupport::commonestColour(off, caption);
+    const QColor disabledText = QApplication::palette(b).color(QPalette::Disabled, QPalette::ButtonText);
+    const double offContrast = testsupport::strongestContrast(off, caption, background);
+    const double disabledContrast = testsupport::contrast(disabledText, background);
+    const QString shown = QStringLiteral("caption colour %1 on, %2 off; contrast off %3:1, disabled text %4:1")
+                              .arg(testsupport::strongestChroma(on, caption))
+                              .arg(testsupport::strongestChroma(off, caption))
+                              .arg(offContrast, 0, 'f', 2)
+                              .arg(disabledContrast, 0, 'f', 2);
+    QVERIFY2(testsupport::strongestChroma(on, caption) >= 60, qPrintable(shown));
+    QVERIFY2(testsupport::strongestChroma(off, caption) <= 16, qPrintable(shown));
+    QVERIFY2(offContrast <= disabledContrast + 0.25, qPrintable(shown));
+}
+
+void TestGrid::workbookRowsOfFewCharactersInNarrowColumns_data()
+{
+    // Two characters in a column so narrow that they wrap there, or just
+    // wide enough to hold them on one line: in the grid's font, and in fonts
+    // whose characters are a fraction of a pixel wider than their rounded
+    // widths say. The lines the text takes there, as the grid lays it out.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("columnWidth");
+    QTest::addColumn<QString>("fontFamily");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("## in a 25 px column") << "##" << 25 << "MS Sans Serif" << 2;
+    QTest::newRow("## in a 26 px column") << "##" << 26 << "MS Sans Serif" << 1;
+    QTest::newRow("@@ in a 29 px column, Nimbus Sans") << "@@" << 29 << "Nimbus Sans" << 2;
+    QTest::newRow("@@ in a 30 px column, Nimbus Sans") << "@@" << 30 << "Nimbus Sans" << 1;
+    QTest::newRow("MM in a 29 px column, DejaVu Serif") << "MM" << 29 << "DejaVu Serif" << 2;
+    QTest::newRow("WW in a 30 px column, DejaVu Serif") << "WW" << 30 << "DejaVu Serif" << 2;
+    QTest::newRow("WW in a 31 px column, DejaVu Serif") << "WW" << 31 << "DejaVu Serif" << 1;
+}
+
+void TestGrid::workbookRowsOfFewCharactersInNarrowColumns()
+{
+    QFETCH(QString, text);
+    QFETCH(int, columnWidth);
+    QFETCH(QString, fontFamily);
+    QFETCH(int, lines);
+    WorkbookFont measure;
+    measure.font.setFamily(fontFamily);
+    if (fontFamily != QLatin1String("MS Sans Serif"))
+        QVERIFY2(QFontInfo(measure.font).family().startsWith(fontFamily), qPrintable(QFontInfo(measure.font).family()));
+    // The room the grid paints the text in: the column less its grid line
+    // and the cell's margins.
+    const int room = columnWidth - GridLine - CellMargins.left() - CellMargins.right();
+    const testsupport::CellLines laidOut(text, measure.font, room, &measure.device);
+    QCOMPARE(laidOut.count(), qsizetype(lines));
+
+    SpreadsheetExport::Table table;
+    table.fontFamily = fontFamily;
+    table.fontPoints = 8;
+    table.headerBackground = QColor(0x31, 0x6A, 0xC5);
+    table.headerText = Qt::white;
+    table.cellBackground = QColor(0xD9, 0xEA, 0xF7);
+    table.cellText = Qt::black;
+    table.lineColor = QColor(0xC0, 0xC0, 0xC0);
+    table.captions = {QStringLiteral("Name")};
+    table.widths = {columnWidth};
+    table.rows.push_back({SpreadsheetExport::Cell{text, std::nullopt, std::nullopt}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plan.xlsx"));
+    QVERIFY(SpreadsheetExport::writeXlsx(path, table).empty());
+    const Workbook book(path);
+    QVERIFY(book.valid);
+    QCOMPARE(book.rows[1][0].text, text);
+
+    // The row is as tall as the grid's row for the text: its lines in that
+    // room, the cell's margins and the line between two rows, in pixels at
+    // 96 per inch; at least the sheet's default height.
+    const int pixels = qCeil(laidOut.height) + CellMargins.top() + CellMargins.bottom() + GridLine;
+    const double needed = std::max(pixels * 72.0 / 96, book.defaultHeight);
+    const double height = book.heights[1];
+    QVERIFY2(qFuzzyCompare(height, needed), qPrintable(QStringLiteral("%1 pt; %2 lines need %3 pt at %4 px wide")
+                                                           .arg(height).arg(lines).arg(needed).arg(room)));
 }
 
 QTEST_MAIN(TestGrid)

@@ -4,9 +4,11 @@
 #include "planner/NewPlanUnit.h"
 #include "planner/OrderUnit.h"
 #include "planner/SearchResultsModel.h"
+#include "planner/SpreadsheetModel.h"
 #include "store/Values.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/Files.h"
+#include "tests/support/Looks.h"
 #include "ui_AddTestingGuidelineUnit.h"
 #include "widgets/CheckListBox.h"
 #include "widgets/GroupingGrid.h"
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTreeView>
 #include <QTemporaryDir>
 
@@ -972,6 +975,116 @@ private slots:
         QCOMPARE(platform->errors.size(), 1);
         QVERIFY2(platform->errors[0].contains(QStringLiteral("diagram.bmp")), qPrintable(platform->errors[0]));
         QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+
+    void disabledToolbarButtonsLookDisabled_data()
+    {
+        QTest::addColumn<QString>("button");
+        for (const char *name : {"SpeedButtonFit", "BitBtnAddTest", "BitBtnDeleteTest", "BitBtnCopyTest",
+                                 "BitBtnExportNavigator", "BitBtnExportBMP", "BitBtnSwitchView", "BitBtnSort",
+                                 "BitBtnShowHideTags"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void disabledToolbarButtonsLookDisabled()
+    {
+        QFETCH(QString, button);
+        Program p;
+        QToolButton *b = p.button(button.toLatin1().constData());
+        // At start no plan is loaded: the button is off.
+        QVERIFY(!b->isEnabled());
+        const QImage off = testsupport::pictureOf(b);
+        // A plan loaded and a test chosen: every one of them is on.
+        p.load();
+        p.click(p.nodeOf(TestScan));
+        QVERIFY(b->isEnabled());
+        const QImage on = testsupport::pictureOf(b);
+
+        // The picture stands out when the button is on, and only faintly, in
+        // grey, when it is off.
+        const QColor background = testsupport::commonestColour(on, on.rect());
+        QCOMPARE(testsupport::commonestColour(off, off.rect()), background);
+        const double onContrast = testsupport::strongestContrast(on, on.rect(), background);
+        const double offContrast = testsupport::strongestContrast(off, off.rect(), background);
+        const int offChroma = testsupport::strongestChroma(off, off.rect());
+        const QString shown = QStringLiteral("strongest contrast %1:1 on, %2:1 off; colour off %3")
+                                  .arg(onContrast, 0, 'f', 2).arg(offContrast, 0, 'f', 2).arg(offChroma);
+        QVERIFY2(onContrast >= 3, qPrintable(shown));
+        // As faint as a disabled control's text.
+        QVERIFY2(offContrast <= 2.5, qPrintable(shown));
+        QVERIFY2(offChroma <= 16, qPrintable(shown));
+    }
+
+    void nodeTextReadableOnItsColour_data()
+    {
+        // Test Scan's stored colour, and whether text on it is white (else black).
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<bool>("white");
+        QTest::newRow("dark blue") << "#1A1AD6" << true;
+        QTest::newRow("black") << "#000000" << true;
+        QTest::newRow("grey of sum 384") << "#808080" << true;
+        QTest::newRow("grey of sum 385") << "#808081" << false;
+        QTest::newRow("sky blue") << "#A6CAF0" << false;
+        QTest::newRow("white") << "#FFFFFF" << false;
+    }
+
+    void nodeTextReadableOnItsColour()
+    {
+        QFETCH(QString, colour);
+        QFETCH(bool, white);
+        Program p(QStringLiteral("UPDATE testing_guideline SET marked_color = '%1' WHERE id = '%2';")
+                      .arg(colour, TestScan));
+        p.load();
+        OrgChart *chart = p.chart();
+        const OrgChartNode *scan = p.nodeOf(TestScan);
+        const QColor background(colour);
+        QCOMPARE(scan->color(), background);
+
+        // The tests grid writes its name cell in the same colour.
+        const auto *grid = p.find<QTableView>("cxGridSpreadsheet");
+        const QModelIndex name = grid->model()->index(0, SpreadsheetModel::Name);
+        QCOMPARE(name.data().toString(), QStringLiteral("Scan"));
+        QCOMPARE(name.data(Qt::ForegroundRole).value<QColor>(), white ? QColor(Qt::white) : QColor(Qt::black));
+
+        // The node's text, in the window and in the exported picture: every
+        // pixel inside its frame (and clear of its expand button) that is not
+        // the node's colour is on the side of the text colour, the farthest
+        // of them that colour itself.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("diagram.bmp"));
+        platform->answerSave(path);
+        p.press("BitBtnExportBMP");
+        QVERIFY(platform->errors.isEmpty());
+        const QImage picture = QImage(path).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!picture.isNull());
+        const QImage window = chart->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QMargins frame(4, 4, OrgChart::ButtonSize + 3, 4);
+        const struct { const char *where; QImage image; QRect box; } shown[] = {
+            {"window", window, chart->visualRect(scan).marginsRemoved(frame)},
+            {"picture", picture, scan->rect().marginsRemoved(frame)},
+        };
+        const QColor text = white ? QColor(Qt::white) : QColor(Qt::black);
+        for (const auto &[where, image, box] : shown) {
+            QVERIFY2(image.rect().contains(box), where);
+            int inked = 0, otherSide = 0;
+            QColor farthest = background;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QColor pixel(image.pixel(x, y));
+                    if (pixel.rgb() == background.rgb())
+                        continue;
+                    ++inked;
+                    if ((testsupport::luminance(pixel) > testsupport::luminance(background)) != white)
+                        ++otherSide;
+                    if (testsupport::contrast(pixel, background) > testsupport::contrast(farthest, background))
+                        farthest = pixel;
+                }
+            const QString found = QStringLiteral("%1: %2 text pixels, %3 on the wrong side, the farthest %4")
+                                      .arg(QLatin1String(where)).arg(inked).arg(otherSide).arg(farthest.name());
+            QVERIFY2(inked > 20, qPrintable(found));
+            QVERIFY2(otherSide == 0, qPrintable(found));
+            QVERIFY2(testsupport::contrast(farthest, text) < 1.25, qPrintable(found));
+        }
     }
 };
 

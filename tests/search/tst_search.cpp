@@ -336,6 +336,8 @@ private slots:
     void rowsAsTallAsTheirContent();
     void longWordsShowWhole_data();
     void longWordsShowWhole();
+    void indentedLinkCellsShowWhole_data();
+    void indentedLinkCellsShowWhole();
 };
 
 void TestSearch::searchBoxAndGridAsOpened()
@@ -915,6 +917,75 @@ void TestSearch::longWordsShowWhole()
     QVERIFY2(cell.height() == needed, qPrintable(shown));
 
     // The cell paints every line inside its margins, the last one included.
+    const QImage image = view->viewport()->grab().toImage();
+    const QString fault = testsupport::cellPaintFault(image, cell, CellMargins, expected, Qt::white);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral("; ") + shown));
+}
+
+void TestSearch::indentedLinkCellsShowWhole_data()
+{
+    // The columns grouped by, outermost first, and the width the user
+    // drags the link column to. Under groups the rows are indented inside
+    // the first column, so its cells have that much less room.
+    QTest::addColumn<QList<int>>("grouped");
+    QTest::addColumn<int>("linkWidth");
+    QTest::newRow("not grouped, a narrow link column") << QList<int>{} << 30;
+    QTest::newRow("grouped by Source") << QList<int>{SearchResultsModel::SourceTable} << 60;
+    QTest::newRow("grouped by Field and Source")
+        << QList<int>{SearchResultsModel::SourceColumn, SearchResultsModel::SourceTable} << 80;
+}
+
+void TestSearch::indentedLinkCellsShowWhole()
+{
+    QFETCH(QList<int>, grouped);
+    QFETCH(int, linkWidth);
+    Window w;
+    w.search(QStringLiteral("T1059"));
+    GroupingGrid *grid = w.grid();
+    for (const int column : grouped)
+        w.dragHeaderToBox(column, QPoint(grid->groupByBox()->width() - 10, 10));
+    QCOMPARE(grid->groupedColumns(), grouped);
+
+    // The user drags the link column's right edge to the width.
+    QTreeView *view = grid->view();
+    QHeaderView *header = view->header();
+    const int column = SearchResultsModel::Ref;
+    QCOMPARE(header->visualIndex(column), 0);
+    const int left = header->sectionViewportPosition(column);
+    const QPoint start(left + header->sectionSize(column) - 1, header->height() / 2);
+    const QPoint end(left + linkWidth - 1, start.y());
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(header->viewport(), (start + end) / 2);
+    QTest::mouseMove(header->viewport(), end);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, end);
+    QCOMPARE(header->sectionSize(column), linkWidth);
+
+    // The first row of results, under its groups.
+    QModelIndex parent;
+    for (qsizetype level = 0; level < grouped.size(); ++level) {
+        view->expand(grid->model()->index(0, 0, parent));
+        parent = grid->model()->index(0, 0, parent);
+    }
+    const QModelIndex link = grid->model()->index(0, column, parent);
+    QVERIFY(grid->sourceRow(link) >= 0);
+    const QString text = link.data().toString();
+    QCOMPARE(text, QStringLiteral("View..."));
+    view->scrollTo(link);
+    QCoreApplication::processEvents();
+
+    // The row is as tall as the link's lines need in the room the cell paints
+    // them in: the cell, right of its indentation, less its margins; and the
+    // cell paints every line inside its margins.
+    const QRect cell = view->visualRect(link);
+    const int room = cell.width() - CellMargins.left() - CellMargins.right();
+    QFont font = view->font();
+    font.setUnderline(true);
+    const testsupport::CellLines expected(text, font, room);
+    const int needed = qCeil(expected.height) + CellMargins.top() + CellMargins.bottom();
+    const QString shown = QStringLiteral("row of %1 px; %2 lines need %3 px at %4 px wide")
+                              .arg(cell.height()).arg(expected.count()).arg(needed).arg(room);
+    QVERIFY2(expected.count() > 1, qPrintable(shown));
+    QVERIFY2(cell.height() == needed, qPrintable(shown));
     const QImage image = view->viewport()->grab().toImage();
     const QString fault = testsupport::cellPaintFault(image, cell, CellMargins, expected, Qt::white);
     QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral("; ") + shown));

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+#include <cmath>
+
+namespace testsupport {
+
+// What a control looks like as painted: its colours measured on a picture
+// of it.
+
+// The relative luminance of a colour (sRGB), 0 for black to 1 for white.
+inline double luminance(const QColor &color)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+// The contrast ratio of two colours, 1 (alike) to 21 (black on white).
+inline double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A picture of the widget as the screen shows it.
+inline QImage pictureOf(QWidget *widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The colour most pixels of the area have: what the rest is drawn on.
+inline QColor commonestColour(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y) & 0xFFFFFF];
+    QRgb commonest = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            commonest = it.key();
+        }
+    return QColor(commonest);
+}
+
+// The strongest contrast of a pixel of the area against `background`.
+inline double strongestContrast(const QImage &image, const QRect &area, const QColor &background)
+{
+    double strongest = 1;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            strongest = std::max(strongest, contrast(QColor(image.pixel(x, y)), background));
+    return strongest;
+}
+
+// How coloured the most coloured pixel of the area is: the spread of its
+// red, green and blue, 0 for a grey.
+inline int strongestChroma(const QImage &image, const QRect &area)
+{
+    int strongest = 0;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c(image.pixel(x, y));
+            strongest = std::max(strongest, std::max({c.red(), c.green(), c.blue()})
+                                                - std::min({c.red(), c.green(), c.blue()}));
+        }
+    return strongest;
+}
+
+} // namespace testsupport
