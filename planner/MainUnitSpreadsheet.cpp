@@ -163,6 +163,11 @@ void TMainForm::setupSpreadsheet()
             captionPalette.setColor(group, QPalette::ButtonText, ToolbarCaptionColor);
         button->setPalette(captionPalette);
     }
+    // The same for the label of the view options.
+    QPalette labelPalette = ui->RzLabelShowHideAttributes->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        labelPalette.setColor(group, QPalette::WindowText, ToolbarCaptionColor);
+    ui->RzLabelShowHideAttributes->setPalette(labelPalette);
 
     CheckComboBox *options = ui->cxCheckComboBoxViewOptions;
     for (const SpreadsheetModel::Column column : ViewOptionColumns)

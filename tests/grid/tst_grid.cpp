@@ -1629,7 +1629,8 @@ void TestGrid::failedExportKeepsExistingFile()
 void TestGrid::disabledToolbarCaptionsLookDisabled_data()
 {
     QTest::addColumn<QString>("button");
-    for (const char *name : {"BitBtnExportGridToExcel", "BitBtnExportGridToHTML", "BitBtnRefreshSpreadsheet"})
+    for (const char *name : {"BitBtnExportGridToExcel", "BitBtnExportGridToHTML", "BitBtnRefreshSpreadsheet",
+                             "RzLabelShowHideAttributes"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -1641,7 +1642,8 @@ void TestGrid::disabledToolbarCaptionsLookDisabled()
     ScriptedPlatform platform;
     Program p;
     p.showGrid();
-    auto *b = p.find<QToolButton>(button.toLatin1().constData());
+    auto *b = p.find<QWidget>(button.toLatin1().constData());
+    auto *toolButton = qobject_cast<QToolButton *>(b);
     // No plan loaded: the toolbar is off.
     QVERIFY(!b->isEnabled());
     const QImage off = testsupport::pictureOf(b);
@@ -1649,11 +1651,13 @@ void TestGrid::disabledToolbarCaptionsLookDisabled()
     QVERIFY(b->isEnabled());
     const QImage on = testsupport::pictureOf(b);
 
-    // The caption, right of the picture: red while the button is on, in the
-    // grey of disabled text while it is off.
-    const QRect caption(b->iconSize().width() + 6, 0, b->width() - b->iconSize().width() - 6, b->height());
+    // The caption, right of a button's picture or the label's whole text: red
+    // while the toolbar is on, in the grey of disabled text while it is off.
+    const int pictureWidth = toolButton ? toolButton->iconSize().width() + 6 : 0;
+    const QRect caption(pictureWidth, 0, b->width() - pictureWidth, b->height());
     const QColor background = testsupport::commonestColour(off, caption);
-    const QColor disabledText = QApplication::palette(b).color(QPalette::Disabled, QPalette::ButtonText);
+    const QColor disabledText = QApplication::palette(b).color(
+        QPalette::Disabled, toolButton ? QPalette::ButtonText : QPalette::WindowText);
     const double offContrast = testsupport::strongestContrast(off, caption, background);
     const double disabledContrast = testsupport::contrast(disabledText, background);
     const QString shown = QStringLiteral("caption colour %1 on, %2 off; contrast off %3:1, disabled text %4:1")
