@@ -1976,18 +1976,11 @@ private slots:
         // Its "A" orange while it is on; while it is off, in the grey and no
         // darker than the text of a disabled button.
         const QRect inside = a->rect().adjusted(3, 3, -3, -3);
-        const QColor background = testsupport::commonestColour(off, inside);
         const QColor disabledText = QApplication::palette(a).color(QPalette::Disabled, QPalette::ButtonText);
-        const double offContrast = testsupport::strongestContrast(off, inside, background);
-        const double disabledContrast = testsupport::contrast(disabledText, background);
-        const QString shown = QStringLiteral("colour %1 on, %2 off; contrast off %3:1, disabled text %4:1")
-                                  .arg(testsupport::strongestChroma(on, inside))
-                                  .arg(testsupport::strongestChroma(off, inside))
-                                  .arg(offContrast, 0, 'f', 2)
-                                  .arg(disabledContrast, 0, 'f', 2);
-        QVERIFY2(testsupport::strongestChroma(on, inside) >= 100, qPrintable(shown));
-        QVERIFY2(testsupport::strongestChroma(off, inside) <= 16, qPrintable(shown));
-        QVERIFY2(offContrast <= disabledContrast + 0.25, qPrintable(shown));
+        const testsupport::OnOffLook look = testsupport::onOffLook(on, off, inside, disabledText, 100);
+        QVERIFY2(look.colouredOn, qPrintable(look.measured));
+        QVERIFY2(look.greyOff, qPrintable(look.measured));
+        QVERIFY2(look.faintOff, qPrintable(look.measured));
     }
 };
 

@@ -1655,19 +1655,12 @@ void TestGrid::disabledToolbarCaptionsLookDisabled()
     // while the toolbar is on, in the grey of disabled text while it is off.
     const int pictureWidth = toolButton ? toolButton->iconSize().width() + 6 : 0;
     const QRect caption(pictureWidth, 0, b->width() - pictureWidth, b->height());
-    const QColor background = testsupport::commonestColour(off, caption);
     const QColor disabledText = QApplication::palette(b).color(
         QPalette::Disabled, toolButton ? QPalette::ButtonText : QPalette::WindowText);
-    const double offContrast = testsupport::strongestContrast(off, caption, background);
-    const double disabledContrast = testsupport::contrast(disabledText, background);
-    const QString shown = QStringLiteral("caption colour %1 on, %2 off; contrast off %3:1, disabled text %4:1")
-                              .arg(testsupport::strongestChroma(on, caption))
-                              .arg(testsupport::strongestChroma(off, caption))
-                              .arg(offContrast, 0, 'f', 2)
-                              .arg(disabledContrast, 0, 'f', 2);
-    QVERIFY2(testsupport::strongestChroma(on, caption) >= 60, qPrintable(shown));
-    QVERIFY2(testsupport::strongestChroma(off, caption) <= 16, qPrintable(shown));
-    QVERIFY2(offContrast <= disabledContrast + 0.25, qPrintable(shown));
+    const testsupport::OnOffLook look = testsupport::onOffLook(on, off, caption, disabledText, 60);
+    QVERIFY2(look.colouredOn, qPrintable(look.measured));
+    QVERIFY2(look.greyOff, qPrintable(look.measured));
+    QVERIFY2(look.faintOff, qPrintable(look.measured));
 }
 
 void TestGrid::workbookRowsOfFewCharactersInNarrowColumns_data()

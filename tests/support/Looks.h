@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include <cmath>
@@ -75,6 +76,35 @@ inline int strongestChroma(const QImage &image, const QRect &area)
                                                 - std::min({c.red(), c.green(), c.blue()}));
         }
     return strongest;
+}
+
+// A text in a colour of its own while its control is on, and while it is
+// off grey and no darker than the text of a disabled control: what the two
+// pictures show of the area, and what was measured, to name a failure.
+struct OnOffLook
+{
+    bool colouredOn = false;
+    bool greyOff = false;
+    bool faintOff = false;
+    QString measured;
+};
+
+inline OnOffLook onOffLook(const QImage &on, const QImage &off, const QRect &area, const QColor &disabledText,
+                           int colouredChroma)
+{
+    const QColor background = commonestColour(off, area);
+    const double offContrast = strongestContrast(off, area, background);
+    const double disabledContrast = contrast(disabledText, background);
+    OnOffLook look;
+    look.colouredOn = strongestChroma(on, area) >= colouredChroma;
+    look.greyOff = strongestChroma(off, area) <= 16;
+    look.faintOff = offContrast <= disabledContrast + 0.25;
+    look.measured = QStringLiteral("colour %1 on, %2 off; contrast off %3:1, disabled text %4:1")
+                        .arg(strongestChroma(on, area))
+                        .arg(strongestChroma(off, area))
+                        .arg(offContrast, 0, 'f', 2)
+                        .arg(disabledContrast, 0, 'f', 2);
+    return look;
 }
 
 } // namespace testsupport
