@@ -115,13 +115,21 @@ double bareRecomputeSeconds(const Workload &workload, int repetitions)
     bench::BareStatement total(db.handle(), FDQueryGetGroupTotalTechniques);
     bench::BareStatement planned(db.handle(), FDQueryGetPlannedTests);
     bench::BareStatement tested(db.handle(), FDQueryGetOnlyTested);
+    // The plan's reads are one read transaction that first finds the plan.
+    bench::BareStatement begin(db.handle(), "BEGIN;");
+    bench::BareStatement commit(db.handle(), "COMMIT;");
+    bench::BareStatement plan(db.handle(), FDQueryGetPlanDetails);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < repetitions; ++i) {
         all.bind(1, workload.groupId);
+        benchmark::DoNotOptimize(all.readAll());
+        begin.run();
+        plan.bind(1, PlanId);
         total.bind(1, workload.groupId);
         planned.bind(1, PlanId);
         tested.bind(1, PlanId);
-        benchmark::DoNotOptimize(all.readAll() + total.readAll() + planned.readAll() + tested.readAll());
+        benchmark::DoNotOptimize(plan.readAll() + total.readAll() + planned.readAll() + tested.readAll());
+        commit.run();
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repetitions;
 }
