@@ -11,6 +11,7 @@
 #include "widgets/CenteringPanel.h"
 #include "widgets/CheckListBox.h"
 #include "widgets/Memo.h"
+#include "widgets/TextColor.h"
 
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -61,16 +62,6 @@ void MarkInvalid(QLabel *label)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, store::toQColor(InvalidLabelColor));
     label->setPalette(palette);
-}
-
-// The colour while the widget is on; off, it keeps the style's colour of
-// disabled text.
-void SetTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-        palette.setColor(group, role, color);
-    widget->setPalette(palette);
 }
 
 [[noreturn]] void ItemNotFound()
@@ -136,9 +127,9 @@ TAddTestingGuidelineForm::TAddTestingGuidelineForm(QWidget *parent)
     ui->scColorButton->setAutomaticColor(SkyBlue);
     ui->scColorButton->setColor(SkyBlue);
 
-    SetTextColor(ui->CheckListBoxIntrusionSet, QPalette::Text, ListTextColor);
-    SetTextColor(ui->CheckListBoxTools, QPalette::Text, ListTextColor);
-    SetTextColor(ui->RzButtonA, QPalette::ButtonText, AtomicButtonColor);
+    setEnabledTextColor(ui->CheckListBoxIntrusionSet, QPalette::Text, ListTextColor);
+    setEnabledTextColor(ui->CheckListBoxTools, QPalette::Text, ListTextColor);
+    setEnabledTextColor(ui->RzButtonA, QPalette::ButtonText, AtomicButtonColor);
     ui->RzButtonA->setToolTip(QStringLiteral("View tests by \"Atomic Red Team\" (") + QStringLiteral(KORVANE_ATOMIC_SITE)
                               + QLatin1Char(')'));
     ui->RzButtonA->setEnabled(false);

@@ -157,17 +157,10 @@ void TMainForm::setupSpreadsheet()
     separator->setPalette(separatorPalette);
     // The buttons' captions in their own colour while they are on; while they
     // are off, in the style's colour of disabled text.
-    for (QToolButton *button : {ui->BitBtnExportGridToExcel, ui->BitBtnExportGridToHTML, ui->BitBtnRefreshSpreadsheet}) {
-        QPalette captionPalette = button->palette();
-        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-            captionPalette.setColor(group, QPalette::ButtonText, ToolbarCaptionColor);
-        button->setPalette(captionPalette);
-    }
+    for (QToolButton *button : {ui->BitBtnExportGridToExcel, ui->BitBtnExportGridToHTML, ui->BitBtnRefreshSpreadsheet})
+        setEnabledTextColor(button, QPalette::ButtonText, ToolbarCaptionColor);
     // The same for the label of the view options.
-    QPalette labelPalette = ui->RzLabelShowHideAttributes->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-        labelPalette.setColor(group, QPalette::WindowText, ToolbarCaptionColor);
-    ui->RzLabelShowHideAttributes->setPalette(labelPalette);
+    setEnabledTextColor(ui->RzLabelShowHideAttributes, QPalette::WindowText, ToolbarCaptionColor);
 
     CheckComboBox *options = ui->cxCheckComboBoxViewOptions;
     for (const SpreadsheetModel::Column column : ViewOptionColumns)
