@@ -114,6 +114,7 @@ public:
         m_device.setDotsPerMeterY(qRound(PixelsPerInch / 0.0254));
         m_font.setPointSize(table.fontPoints);
         const QFontMetrics metrics(m_font, &m_device);
+        m_tallestText = MaxRowPoints * PixelsPerInch / 72 + 2 * metrics.lineSpacing();
         // The characters the font draws itself at its own line height, and
         // the widest of them, a pixel more for what kerning might add.
         for (char16_t c = 0x20; c <= 0xFF; ++c) {
@@ -180,10 +181,11 @@ private:
 
     // The height of the text in a cell `width` pixels wide (0: on lines of
     // their own length) as the grid lays out its cells, the cell's margins
-    // included.
+    // included. Lines further below than the tallest row are not laid out:
+    // the two lines past it tell that the row needs all of it.
     int laidOutHeight(int width, const QString &text)
     {
-        return GridCellDelegate::cellHeight(m_font, width, text, &m_device);
+        return GridCellDelegate::cellHeight(m_font, width, text, &m_device, m_tallestText);
     }
 
     QImage m_device;
@@ -191,6 +193,7 @@ private:
     QFont m_font;
     std::array<bool, 0x100> m_drawnAlike{};
     int m_widestCharacter = 1;
+    qreal m_tallestText = 0;
     QHash<int, int> m_linesHeight; // line count to the height of that many short lines
 };
 

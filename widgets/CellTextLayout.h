@@ -5,6 +5,9 @@
 #include <QString>
 #include <QTextLayout>
 
+#include <memory>
+#include <vector>
+
 class QPaintDevice;
 class QPainter;
 
@@ -13,25 +16,56 @@ class QPainter;
 // wider than the width is broken wherever it must, so that every character
 // shows within the width. A tab shows as a blank; an empty text takes one
 // line.
+//
+// A cell shows at most maxHeight pixels of its text: the lines that would
+// come below are not laid out, and the last line shown ends in "…". The
+// cost of a layout is that of the lines it shows, however long the text: a
+// long paragraph is laid out a piece at a time, each piece a few lines long,
+// so that one unbroken run of a million characters costs what its first
+// lines cost.
 class CellTextLayout
 {
 public:
+    // The most a cell shows of its text: taller than a screen shows of one
+    // row at once, so a row is cut only where no screen would show it.
+    static constexpr qreal MaxHeight = 2160;
+
     // A width of 0 or less lays every line out at its own length. The font
     // is measured on `device` (its resolution), or on the screen.
-    CellTextLayout(const QString &text, const QFont &font, qreal width, QPaintDevice *device = nullptr);
+    CellTextLayout(const QString &text, const QFont &font, qreal width, QPaintDevice *device = nullptr,
+                   qreal maxHeight = MaxHeight);
+    ~CellTextLayout();
     CellTextLayout(const CellTextLayout &) = delete;
     CellTextLayout &operator=(const CellTextLayout &) = delete;
 
-    // The height of all lines, the font's leading between two lines.
+    // The height of the lines shown, the font's leading between two lines.
     qreal height() const { return m_height; }
-    // The width of the widest line.
+    // The width of the widest line shown.
     qreal width() const { return m_width; }
+    // The number of lines shown.
+    int lineCount() const { return m_lineCount; }
+    // Whether the text goes on below the last line shown.
+    bool isCut() const { return m_cut; }
 
     // Draws the lines with the painter's pen, the first line's top left at topLeft.
     void draw(QPainter *painter, const QPointF &topLeft) const;
 
 private:
-    QTextLayout m_layout;
+    // One piece of a paragraph laid out, of which the first `lines` lines
+    // are shown.
+    struct Piece
+    {
+        std::unique_ptr<QTextLayout> layout;
+        int lines = 0;
+    };
+
+    QTextLayout *newPiece(const QString &text, const QFont &font, QPaintDevice *device);
+    void endWithEllipsis(const QFont &font, QPaintDevice *device, qreal lineWidth);
+
+    QTextOption m_option;
+    std::vector<Piece> m_pieces;
     qreal m_height = 0;
     qreal m_width = 0;
+    int m_lineCount = 0;
+    bool m_cut = false;
 };

@@ -1,7 +1,5 @@
 #include "widgets/GridCellDelegate.h"
 
-#include "widgets/CellTextLayout.h"
-
 #include <QPainter>
 #include <QtMath>
 
@@ -42,9 +40,10 @@ int GridCellDelegate::textWidth(int cellWidth)
     return cellWidth > 2 * HorizontalMargin ? cellWidth - 2 * HorizontalMargin : 0;
 }
 
-int GridCellDelegate::cellHeight(const QFont &font, int width, const QString &text, QPaintDevice *device)
+int GridCellDelegate::cellHeight(const QFont &font, int width, const QString &text, QPaintDevice *device,
+                                 qreal maxTextHeight)
 {
-    return qCeil(CellTextLayout(text, font, textWidth(width), device).height()) + 2 * VerticalMargin;
+    return qCeil(CellTextLayout(text, font, textWidth(width), device, maxTextHeight).height()) + 2 * VerticalMargin;
 }
 
 QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

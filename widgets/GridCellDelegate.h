@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/CellTextLayout.h"
+
 #include <QColor>
 #include <QStyledItemDelegate>
 
@@ -32,10 +34,12 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     // The height a cell `width` pixels wide (0: no wrapping) needs for
-    // `text`; an empty text takes one line. The font is measured on `device`,
-    // or on the screen. The width is the cell's as painted: a table view
-    // paints it within its column less the grid line.
-    static int cellHeight(const QFont &font, int width, const QString &text, QPaintDevice *device = nullptr);
+    // `text`, showing at most `maxTextHeight` pixels of it; an empty text
+    // takes one line. The font is measured on `device`, or on the screen.
+    // The width is the cell's as painted: a table view paints it within its
+    // column less the grid line.
+    static int cellHeight(const QFont &font, int width, const QString &text, QPaintDevice *device = nullptr,
+                          qreal maxTextHeight = CellTextLayout::MaxHeight);
     // The width the text of a cell `cellWidth` pixels wide is laid out in,
     // within the cell's margins; 0: no wrapping.
     static int textWidth(int cellWidth);

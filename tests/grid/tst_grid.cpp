@@ -10,7 +10,9 @@
 #include "tests/support/Looks.h"
 #include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
+#include "tests/support/StepTime.h"
 #include "widgets/AutoHeightRows.h"
+#include "widgets/CellTextLayout.h"
 #include "widgets/CheckComboBox.h"
 #include "widgets/EmptyGridText.h"
 
@@ -19,6 +21,7 @@
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTextLayout>
@@ -28,6 +31,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 
 #include <optional>
 
@@ -550,6 +554,33 @@ void checkShownWhole(Program &p, int row, int column, const QString &text)
     QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral("; ") + shown));
 }
 
+// A hex-encoded payload pasted as one line: `length` letters and digits,
+// with nowhere to break the line.
+QString unbrokenPayload(qsizetype length)
+{
+    static const QString digits = QStringLiteral("0123456789ABCDEF");
+    QString text(length, Qt::Uninitialized);
+    for (qsizetype i = 0; i < length; ++i)
+        text[i] = digits[int((i * 7919 + i / 16) % digits.size())];
+    return text;
+}
+
+// The lines a cell shows of `text` in `room` pixels: as many of its lines as
+// fit in the tallest a cell shows; `cut` tells whether lines were left out.
+// Only the first `prefix` characters are laid out, which must hold more
+// lines than that.
+testsupport::CellLines shownLinesOf(const QString &text, const QFont &font, int room, qsizetype prefix, bool *cut)
+{
+    testsupport::CellLines lines(text.left(prefix), font, room);
+    qsizetype shown = 0;
+    while (shown < lines.count() && lines.lines[shown].top + lines.lines[shown].height <= CellTextLayout::MaxHeight)
+        ++shown;
+    *cut = shown < lines.count() || prefix < text.size();
+    lines.lines.resize(shown);
+    lines.height = shown > 0 ? lines.lines.last().top + lines.lines.last().height : 0;
+    return lines;
+}
+
 } // namespace
 
 class TestGrid : public QObject
@@ -575,6 +606,10 @@ private slots:
     void failedReloadLeavesGridEmpty();
     void rowsAsTallAsTheirLines_data();
     void rowsAsTallAsTheirLines();
+    void longValuesCostWhatTheyShow_data();
+    void longValuesCostWhatTheyShow();
+    void cellTextLinesAsOneLayoutGivesThem_data();
+    void cellTextLinesAsOneLayoutGivesThem();
     void longWordsShowWhole_data();
     void longWordsShowWhole();
     void fitToTextShowsEveryLineWhole_data();
@@ -964,6 +999,183 @@ void TestGrid::rowsAsTallAsTheirLines()
     const int before = p.grid->rowHeight(2);
     p.grid->setColumnWidth(p.column("Description"), 120);
     QVERIFY(p.grid->rowHeight(2) > before);
+}
+
+void TestGrid::longValuesCostWhatTheyShow_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("shownFirst");
+    QTest::newRow("name of 1 000 000, grid on screen at load") << "Name" << 1000000 << true;
+    QTest::newRow("name of 1 000 000, grid opened after load") << "Name" << 1000000 << false;
+    QTest::newRow("description of 1 000 000") << "Description" << 1000000 << true;
+    QTest::newRow("implementation of 300 000, grid opened after load") << "Implementation" << 300000 << false;
+}
+
+// A pasted payload of one unbroken line: every step a user takes on the
+// grid costs what the grid shows, not the length of the text (laying such a
+// text out whole takes a minute). The cell shows the lines the tallest cell
+// holds, inside its margins; the grid and the database keep the whole text.
+void TestGrid::longValuesCostWhatTheyShow()
+{
+    QFETCH(QString, caption);
+    QFETCH(int, length);
+    QFETCH(bool, shownFirst);
+    constexpr qint64 BoundMs = 5000;
+    const QString payload = unbrokenPayload(length);
+    Fixture db(Fixture::Place::BesideProgram);
+    TestRow first{.n = 1, .order = "1"};
+    (caption == QLatin1String("Name") ? first.name
+     : caption == QLatin1String("Description") ? first.description
+                                                 : first.implementation) = payload;
+    insertTest(db, first);
+    for (int n = 2; n <= 40; ++n)
+        insertTest(db, {.n = n, .order = QString::number(n)});
+    ScriptedPlatform platform;
+    Program p;
+    // Tall enough to show the tallest cell whole.
+    p.main->resize(1200, int(CellTextLayout::MaxHeight) + 400);
+    QElapsedTimer step;
+    step.start();
+    if (shownFirst) {
+        p.showGrid();
+        p.loadPlan();
+        QCoreApplication::processEvents();
+        QVERIFY_STEP_WITHIN(step, BoundMs, "loading the plan with the grid on screen");
+    } else {
+        p.main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.main.get()));
+        p.loadPlan();
+        QCoreApplication::processEvents();
+        QVERIFY_STEP_WITHIN(step, BoundMs, "loading the plan");
+        p.showGrid();
+        QCoreApplication::processEvents();
+        QVERIFY_STEP_WITHIN(step, BoundMs, "opening Spreadsheet View");
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(p.main.get()));
+    p.grid->viewport()->repaint();
+    QVERIFY_STEP_WITHIN(step, BoundMs, "painting the grid");
+
+    // One click on the scroll bar's down arrow, one back up, and a press on
+    // the long row.
+    QScrollBar *bar = p.grid->verticalScrollBar();
+    QVERIFY(bar->isVisible());
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    const auto arrow = [&](QStyle::SubControl which) {
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, which, bar).center();
+    };
+    QTest::mouseClick(bar, Qt::LeftButton, {}, arrow(QStyle::SC_ScrollBarAddLine));
+    QCoreApplication::processEvents();
+    p.grid->viewport()->repaint();
+    QVERIFY_STEP_WITHIN(step, BoundMs, "a click on the scroll arrow");
+    QCOMPARE(bar->value(), 1);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, arrow(QStyle::SC_ScrollBarSubLine));
+    QCoreApplication::processEvents();
+    p.grid->viewport()->repaint();
+    QVERIFY_STEP_WITHIN(step, BoundMs, "a click on the other scroll arrow");
+    QCOMPARE(bar->value(), 0);
+    const int column = p.column(caption);
+    const QModelIndex cellIndex = p.grid->model()->index(0, column);
+    QTest::mousePress(p.grid->viewport(), Qt::LeftButton, {}, p.grid->visualRect(cellIndex).topLeft() + QPoint(8, 8));
+    QCoreApplication::processEvents();
+    p.grid->viewport()->repaint();
+    QVERIFY_STEP_WITHIN(step, BoundMs, "a press on the row");
+    QTest::mouseRelease(p.grid->viewport(), Qt::LeftButton, {}, p.grid->visualRect(cellIndex).topLeft() + QPoint(8, 8));
+    p.grid->clearSelection();
+
+    // What the cell shows: as many lines as the tallest cell holds, each
+    // inked, inside the cell's margins; the row exactly that tall.
+    const QRect cell = p.grid->visualRect(cellIndex);
+    const int room = cell.width() - CellMargins.left() - CellMargins.right();
+    bool cut = false;
+    const testsupport::CellLines shown = shownLinesOf(payload, p.grid->font(), room, 20000, &cut);
+    QVERIFY(cut);
+    const int needed = qCeil(shown.height) + CellMargins.top() + CellMargins.bottom() + GridLine;
+    QVERIFY2(p.grid->rowHeight(0) == needed,
+             qPrintable(QStringLiteral("row of %1 px; %2 lines need %3 px").arg(p.grid->rowHeight(0)).arg(shown.count()).arg(needed)));
+    const QImage image = p.grid->viewport()->grab().toImage();
+    // A name cell is painted in the test's colour.
+    const QColor background = caption == QLatin1String("Name") ? QColor(first.color) : QColor(0xD9, 0xEA, 0xF7);
+    const QString fault = testsupport::cellPaintFault(image, cell, CellMargins, shown, background);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY_STEP_WITHIN(step, BoundMs, "checking what the cell shows");
+
+    // Nothing of the text is lost: the grid and the stored row hold it whole.
+    QCOMPARE(p.text(0, caption), payload);
+    const QString field = caption == QLatin1String("Name")          ? QStringLiteral("name")
+                          : caption == QLatin1String("Description") ? QStringLiteral("description")
+                                                                    : QStringLiteral("implementation");
+    QCOMPARE(db.scalar(QStringLiteral("SELECT %1 FROM testing_guideline WHERE id = '%2';").arg(field, testId(1))), payload);
+}
+
+void TestGrid::cellTextLinesAsOneLayoutGivesThem_data()
+{
+    // Texts of the lengths a cell shows whole, most of paragraphs longer
+    // than a cell lays out at once; the room their lines have (0: lines of
+    // their own length). No paragraph is longer than 4 096 characters, where
+    // one layout of the whole text shapes it anew and may place a glyph a
+    // fraction of a pixel apart.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("room");
+    QString mixed;
+    for (int i = 0; mixed.size() < 4000; ++i)
+        mixed += i % 5 == 0 ? unbrokenPayload(120 + i % 7) + QLatin1Char(' ') : QStringLiteral("word%1 ").arg(i);
+    QString script;
+    for (int i = 0; i < 40; ++i)
+        script += QStringLiteral("Invoke-WebRequest -Uri https://example.org/stage%1.ps1 -OutFile $env:TEMP\\s%1.ps1\r\n").arg(i);
+    QTest::newRow("words over many pieces") << wordsOfLength(4000) << 254;
+    QTest::newRow("an unbroken run over several pieces") << unbrokenPayload(3000) << 254;
+    QTest::newRow("words and unbroken runs") << mixed << 316;
+    QTest::newRow("a run of blanks") << QStringLiteral("start") + QString(3000, QLatin1Char(' ')) + QStringLiteral("end of it") << 200;
+    QTest::newRow("tabs and blanks") << QStringLiteral("net\tuser\t\t/domain   admin\t").repeated(60) << 177;
+    QTest::newRow("line breaks of every kind and a last one")
+        << QStringLiteral("one\r\ntwo\rthree\n\nfive\r\n\r\n") + wordsOfLength(1500) + QStringLiteral("\n") << 112;
+    QTest::newRow("a script of many lines") << script << 316;
+    QTest::newRow("right to left") << QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d 42 ").repeated(250) << 300;
+    QTest::newRow("right to left after a left to right word")
+        << QStringLiteral("cmd ") + QString::fromUtf8("\xd8\xa7\xd9\x84\xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a\xd8\xa9 ").repeated(300) << 260;
+    QTest::newRow("CJK") << QString::fromUtf8("\xe8\xbf\x9c\xe7\xa8\x8b\xe6\x89\xa7\xe8\xa1\x8c\xe5\x91\xbd\xe4\xbb\xa4").repeated(300) << 200;
+    QTest::newRow("characters outside the basic plane") << QString::fromUtf8("\xf0\x9d\x90\x80\xf0\x9d\x90\x81x").repeated(700) << 150;
+    QTest::newRow("combining marks") << QString::fromUtf8("e\xcc\x81").repeated(1500) << 150;
+    QTest::newRow("lines of their own length") << QStringLiteral("whoami /all\r\n") + wordsOfLength(3000) << 0;
+    QTest::newRow("an empty text") << QString() << 100;
+}
+
+// What a cell lays out of a text it shows whole is what one layout of the
+// whole text gives: the same lines, as tall and as wide, painted alike.
+void TestGrid::cellTextLinesAsOneLayoutGivesThem()
+{
+    QFETCH(QString, text);
+    QFETCH(int, room);
+    const QFont font = gridFont(QString());
+    const testsupport::CellLines whole(text, font, room > 0 ? room : 1 << 24);
+    QVERIFY2(whole.height <= CellTextLayout::MaxHeight, qPrintable(QString::number(whole.height)));
+    const CellTextLayout cell(text, font, room);
+    QVERIFY(!cell.isCut());
+    QCOMPARE(cell.lineCount(), int(whole.count()));
+    QCOMPARE(cell.height(), whole.height);
+    QCOMPARE(cell.width(), whole.widest);
+
+    const QSize size(room > 0 ? room + 20 : qCeil(whole.widest) + 20, qCeil(whole.height) + 20);
+    QImage shown(size, QImage::Format_RGB32), expected(size, QImage::Format_RGB32);
+    for (auto [image, draw] : {std::pair<QImage *, std::function<void(QPainter &)>>{
+                                   &shown, [&](QPainter &painter) { cell.draw(&painter, QPointF(10, 10)); }},
+                               {&expected, [&](QPainter &painter) { whole.draw(&painter, QPointF(10, 10)); }}}) {
+        image->fill(Qt::white);
+        QPainter painter(image);
+        painter.setPen(Qt::black);
+        painter.setFont(font);
+        draw(painter);
+    }
+    QVERIFY(shown == expected);
 }
 
 void TestGrid::longWordsShowWhole_data()

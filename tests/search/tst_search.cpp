@@ -4,11 +4,14 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
+#include "tests/support/StepTime.h"
+#include "widgets/CellTextLayout.h"
 #include "widgets/GroupingGrid.h"
 
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -338,6 +341,8 @@ private slots:
     void longWordsShowWhole();
     void indentedLinkCellsShowWhole_data();
     void indentedLinkCellsShowWhole();
+    void longValuesCostWhatTheyShow_data();
+    void longValuesCostWhatTheyShow();
 };
 
 void TestSearch::searchBoxAndGridAsOpened()
@@ -989,6 +994,107 @@ void TestSearch::indentedLinkCellsShowWhole()
     const QImage image = view->viewport()->grab().toImage();
     const QString fault = testsupport::cellPaintFault(image, cell, CellMargins, expected, Qt::white);
     QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral("; ") + shown));
+}
+
+void TestSearch::longValuesCostWhatTheyShow_data()
+{
+    // Where a value of one unbroken line is stored, and its length.
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("length");
+    QTest::newRow("a test's name of 1 000 000") << "testing_guideline" << "name" << 1000000;
+    QTest::newRow("a test's implementation of 300 000") << "testing_guideline" << "implementation" << 300000;
+    QTest::newRow("a plan's description of 1 000 000") << "emulation_plan" << "description" << 1000000;
+    QTest::newRow("a tag of 1 000 000") << "testing_guideline_tags" << "tag" << 1000000;
+}
+
+// A search that finds a pasted payload of one unbroken line, and every step
+// the user then takes on the results, costs what the grid shows, not the
+// length of the value (laying it out whole takes a minute). The cell shows
+// the lines the tallest cell holds; the row keeps the whole value.
+void TestSearch::longValuesCostWhatTheyShow()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(int, length);
+    constexpr qint64 BoundMs = 5000;
+    // A hex-encoded payload, with nowhere to break its line.
+    QString payload = QStringLiteral("T1059 ");
+    payload.reserve(length);
+    for (qsizetype i = payload.size(); i < length; ++i)
+        payload += QLatin1Char("0123456789ABCDEF"[(i * 7919 + i / 16) % 16]);
+    const QString id = table == QLatin1String("emulation_plan") ? PlanId : TestId;
+    const QString keyValue = table == QLatin1String("testing_guideline_tags") ? QStringLiteral("db-key--1") : id;
+    Window w([&](Fixture &fixture) {
+        store::Query update(QStringLiteral("UPDATE %1 SET %2 = :VALUE WHERE id = :KEY;").arg(table, column),
+                            &fixture.connection());
+        update.bind(0, payload);
+        update.bind(1, keyValue);
+        update.execSQL();
+    });
+    // Tall enough to show the tallest cell whole.
+    w.form->resize(1300, int(CellTextLayout::MaxHeight) + 500);
+    QCoreApplication::processEvents();
+    QTreeView *view = w.grid()->view();
+
+    QElapsedTimer step;
+    step.start();
+    w.search(QStringLiteral("T1059"));
+    view->viewport()->repaint();
+    QVERIFY_STEP_WITHIN(step, BoundMs, "the search");
+
+    const QAbstractItemModel *model = w.grid()->model();
+    QModelIndex cellIndex;
+    for (int r = 0; r < model->rowCount() && !cellIndex.isValid(); ++r)
+        if (model->index(r, SearchResultsModel::SearchResult).data().toString().size() == payload.size())
+            cellIndex = model->index(r, SearchResultsModel::SearchResult);
+    QVERIFY(cellIndex.isValid());
+    QVERIFY_STEP_WITHIN(step, BoundMs, "finding the row");
+    // The user turns the wheel until the row shows, then presses it.
+    QScrollBar *bar = view->verticalScrollBar();
+    const int target = cellIndex.row();
+    while (view->indexAt(QPoint(10, 1)).row() < target && bar->value() < bar->maximum()) {
+        const QPoint centre = view->viewport()->rect().center();
+        QWheelEvent wheel(centre, view->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view->viewport(), &wheel);
+        view->viewport()->repaint();
+    }
+    view->scrollTo(cellIndex, QAbstractItemView::PositionAtTop);
+    view->viewport()->repaint();
+    QVERIFY_STEP_WITHIN(step, BoundMs, "scrolling to the row");
+    const QPoint inCell = view->visualRect(cellIndex).topLeft() + QPoint(8, 8);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, inCell);
+    view->viewport()->repaint();
+    QVERIFY_STEP_WITHIN(step, BoundMs, "a press on the row");
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, inCell);
+    view->viewport()->repaint();
+    QVERIFY_STEP_WITHIN(step, BoundMs, "the release");
+    // Away from the row, which then shows as any other.
+    view->clearSelection();
+    view->setCurrentIndex(QModelIndex());
+    QTest::mouseMove(view->viewport(), QPoint(view->viewport()->width() - 2, view->viewport()->height() - 2));
+
+    // What the cell shows: as many lines as the tallest cell holds, each
+    // inked, inside its margins; the row exactly that tall.
+    const QRect cell = view->visualRect(cellIndex);
+    const int room = cell.width() - CellMargins.left() - CellMargins.right();
+    testsupport::CellLines expected(payload.left(30000), view->font(), room);
+    qsizetype shown = 0;
+    while (shown < expected.count()
+           && expected.lines[shown].top + expected.lines[shown].height <= CellTextLayout::MaxHeight)
+        ++shown;
+    QVERIFY(shown < expected.count());
+    expected.lines.resize(shown);
+    expected.height = expected.lines.last().top + expected.lines.last().height;
+    const int needed = qCeil(expected.height) + CellMargins.top() + CellMargins.bottom();
+    QVERIFY2(cell.height() == needed,
+             qPrintable(QStringLiteral("row of %1 px; %2 lines need %3 px").arg(cell.height()).arg(shown).arg(needed)));
+    const QImage image = view->viewport()->grab().toImage();
+    const QString fault = testsupport::cellPaintFault(image, cell, CellMargins, expected, Qt::white);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(cellIndex.data().toString(), payload);
+    QVERIFY_STEP_WITHIN(step, BoundMs, "checking what the cell shows");
 }
 
 QTEST_MAIN(TestSearch)

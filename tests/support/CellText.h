@@ -10,6 +10,8 @@
 #include <QTextLayout>
 #include <QtMath>
 
+#include <memory>
+
 namespace testsupport {
 
 // The lines a grid cell must show of `text` on lines at most `width` pixels
@@ -35,25 +37,31 @@ struct CellLines
         text.replace(QLatin1Char('\t'), QLatin1Char(' '));
         if (text.isEmpty())
             text = QStringLiteral(" ");
-        QTextLayout layout(text, font, device);
+        layout = std::make_shared<QTextLayout>(text, font, device);
+        QTextLayout &whole = *layout;
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
+        whole.setTextOption(option);
         const qreal leading = QFontMetricsF(font, device).leading();
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        whole.beginLayout();
+        for (QTextLine line = whole.createLine(); line.isValid(); line = whole.createLine()) {
             line.setLineWidth(width);
             if (!lines.isEmpty())
                 height += leading;
+            line.setPosition(QPointF(0, height));
             lines << Line{height, line.height(), !text.mid(line.textStart(), line.textLength()).trimmed().isEmpty()};
             height += line.height();
             widest = std::max(widest, line.naturalTextWidth());
         }
-        layout.endLayout();
+        whole.endLayout();
     }
 
     qsizetype count() const { return lines.size(); }
 
+    // Draws the lines with the painter's pen, the first line's top left at topLeft.
+    void draw(QPainter *painter, const QPointF &topLeft) const { layout->draw(painter, topLeft); }
+
+    std::shared_ptr<QTextLayout> layout; // the whole text in one layout
     QList<Line> lines;
     qreal height = 0; // of all lines
     qreal widest = 0; // the natural width of the widest line
