@@ -194,4 +194,38 @@ BareDatabase::~BareDatabase()
     sqlite3_close_v2(m_db);
 }
 
+QString unbrokenPayload(qsizetype length)
+{
+    static const QString digits = QStringLiteral("0123456789ABCDEF");
+    QString text(length, Qt::Uninitialized);
+    for (qsizetype i = 0; i < length; ++i)
+        text[i] = digits[int((i * 7919 + i / 16) % digits.size())];
+    return text;
+}
+
+LongTestValues::LongTestValues(const QString &path, std::vector<Field> fields)
+    : m_fields(std::move(fields))
+{
+    m_db.open(path);
+    for (const Field &field : m_fields) {
+        store::Query read(QStringLiteral("SELECT %1 FROM testing_guideline WHERE id IS :ID;").arg(QLatin1String(field.column)),
+                          &m_db);
+        read.bind(0, field.testId);
+        read.open();
+        m_shortValues.push_back(read.value(0, 0));
+    }
+}
+
+void LongTestValues::set(bool longValues)
+{
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        store::Query write(QStringLiteral("UPDATE testing_guideline SET %1 = :VALUE WHERE id IS :ID;")
+                               .arg(QLatin1String(m_fields[i].column)),
+                           &m_db);
+        write.bind(0, longValues ? m_fields[i].longValue : m_shortValues[i]);
+        write.bind(1, m_fields[i].testId);
+        write.execSQL();
+    }
+}
+
 } // namespace bench

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/Connection.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -78,6 +80,31 @@ public:
 
 private:
     sqlite3 *m_db = nullptr;
+};
+
+// A hex-encoded payload pasted as one line: `length` letters and digits,
+// with nowhere to break the line.
+QString unbrokenPayload(qsizetype length);
+
+// A few stored test fields that a case switches between long values and the
+// values they had, through a connection of its own to the file.
+class LongTestValues
+{
+public:
+    struct Field
+    {
+        QString testId;
+        const char *column; // of testing_guideline
+        QString longValue;
+    };
+
+    LongTestValues(const QString &path, std::vector<Field> fields);
+    void set(bool longValues);
+
+private:
+    store::Connection m_db;
+    std::vector<Field> m_fields;
+    std::vector<QString> m_shortValues;
 };
 
 } // namespace bench

@@ -4,6 +4,8 @@
 // the five batches in one transaction, then every result row read).
 #include "bench/BenchSupport.h"
 #include "planner/MainUnit.h"
+#include "planner/SearchResultsModel.h"
+#include "store/Query.h"
 #include "store/statements/MainSearch.h"
 #include "widgets/GroupingGrid.h"
 
@@ -11,11 +13,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QTabWidget>
 
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -142,6 +147,99 @@ void BM_Search(benchmark::State &state, const char *term)
     }
     QFile::remove(bench::programDatabasePath());
 }
+
+// The search for "powershell" when two tests it finds hold pasted payloads
+// of one unbroken line, a name of a million characters and an
+// implementation of 300 000: from the click to the painted grid, then
+// scrolled to each of those rows and painted; next to the same search with
+// the tests' own texts.
+void BM_SearchLongValues(benchmark::State &state)
+{
+    if (!bench::requireKnowledgeBase(state))
+        return;
+    const QString planId = QStringLiteral("emulation-plan--5B7A0C1E-0000-4000-8000-00000000FFFF");
+    const QString nameTest = QStringLiteral("testing-guideline--5B7A0C1E-0000-4000-8000-000000000001");
+    if (!bench::installPlanBesideProgram(planId, 20, 2, 1, nameTest)) {
+        state.SkipWithError("the plan could not be stored");
+        return;
+    }
+    {
+        store::Connection db;
+        db.open(bench::programDatabasePath());
+        store::Query tests(QStringLiteral("SELECT id FROM testing_guideline WHERE fk_emulation_plan_id IS :PLAN_ID "
+                                          "AND id IS NOT :ID LIMIT 1;"),
+                           &db);
+        tests.bind(0, planId);
+        tests.bind(1, nameTest);
+        tests.open();
+        const QString implementationTest = tests.value(0, 0);
+        // Both tests are found by the term, with their own texts too.
+        db.exec(QStringLiteral("UPDATE testing_guideline SET name = 'Invoke-PowerShell stager', "
+                               "implementation = 'powershell.exe -EncodedCommand' WHERE fk_emulation_plan_id IS '%1';")
+                    .arg(planId));
+        bench::LongTestValues values(
+            bench::programDatabasePath(),
+            {{nameTest, "name", QStringLiteral("Invoke-PowerShell ") + bench::unbrokenPayload(1000000)},
+             {implementationTest, "implementation", QStringLiteral("powershell.exe -EncodedCommand ") + bench::unbrokenPayload(300000)}});
+
+        auto form = std::make_unique<TMainForm>();
+        form->show();
+        auto *tabs = form->findChild<QTabWidget *>(QStringLiteral("RzPageControlViews"));
+        tabs->setCurrentWidget(form->findChild<QWidget *>(QStringLiteral("TabSheetSearch")));
+        QCoreApplication::processEvents();
+        auto *box = form->findChild<QLineEdit *>(QStringLiteral("cxButtonEditAllEventsSearchText"));
+        auto *grid = form->findChild<GroupingGrid *>(QStringLiteral("cxGridSearch"));
+        QAction *find = box->actions().first();
+        box->setText(QStringLiteral("powershell"));
+        // The rows of the two tests, as the search lists them.
+        values.set(true);
+        find->trigger();
+        const QAbstractItemModel *model = grid->model();
+        std::vector<int> longRows;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, SearchResultsModel::SearchResult).data().toString().size() > 100000)
+                longRows.push_back(r);
+        if (longRows.size() != 2) {
+            state.SkipWithError("the search does not list the two tests");
+            return;
+        }
+        QTreeView *view = grid->view();
+        const auto searchAndShowThem = [&] {
+            find->trigger();
+            view->viewport()->repaint();
+            for (const int row : longRows) {
+                view->scrollTo(model->index(row, SearchResultsModel::SearchResult), QAbstractItemView::PositionAtTop);
+                view->viewport()->repaint();
+            }
+            return view->verticalScrollBar()->value();
+        };
+        const auto milliseconds = [&](int runs) {
+            const auto start = Clock::now();
+            for (int i = 0; i < runs; ++i)
+                benchmark::DoNotOptimize(searchAndShowThem());
+            return seconds(Clock::now() - start) * 1e3 / runs;
+        };
+        values.set(true);
+        for (auto _ : state)
+            benchmark::DoNotOptimize(searchAndShowThem());
+        double longValues = 0, ownValues = 0;
+        for (int round = 0; round < 4; ++round) {
+            values.set(true);
+            longValues += milliseconds(3);
+            values.set(false);
+            ownValues += milliseconds(3);
+        }
+        state.counters["long_ms"] = longValues / 4;
+        state.counters["own_ms"] = ownValues / 4;
+        state.counters["ratio"] = longValues / ownValues;
+        std::fprintf(stderr,
+                     "Search: \"powershell\" and its two test rows shown, a name of 1 000 000 and an implementation of 300 000 "
+                     "characters among the results %.1f ms, with the tests' own texts %.1f ms, ratio %.2f\n",
+                     longValues / 4, ownValues / 4, longValues / ownValues);
+    }
+    QFile::remove(bench::programDatabasePath());
+}
+BENCHMARK(BM_SearchLongValues)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_Search, powershell, "powershell")->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK_CAPTURE(BM_Search, a, "a")->Unit(benchmark::kMillisecond)->Iterations(6);

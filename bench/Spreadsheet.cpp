@@ -15,6 +15,7 @@
 #include "bench/MainFormAccess.h"
 
 #include <QPainter>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -212,6 +213,53 @@ void BM_SpreadsheetRefreshAndPaint(benchmark::State &state)
     QFile::remove(bench::programDatabasePath());
 }
 BENCHMARK(BM_SpreadsheetRefreshAndPaint)->Unit(benchmark::kMillisecond);
+
+// The grid of 500 tests in which the first test shown has a name of a
+// million characters and the last one an implementation of 300 000, each a
+// pasted payload of one unbroken line: reloaded and painted, scrolled to its
+// end and painted, next to the same grid with the tests' own texts.
+void BM_SpreadsheetLongValues(benchmark::State &state)
+{
+    if (!installGridDatabase(state))
+        return;
+    {
+        GridWindow window;
+        window.refresh();
+        const QAbstractItemModel *model = window.grid->model();
+        const int idColumn = 0;
+        bench::LongTestValues values(bench::programDatabasePath(),
+                                     {{model->index(0, idColumn).data().toString(), "name", bench::unbrokenPayload(1000000)},
+                                      {model->index(GridTests - 1, idColumn).data().toString(), "implementation",
+                                       bench::unbrokenPayload(300000)}});
+        QScrollBar *bar = window.grid->verticalScrollBar();
+        const auto showBothEnds = [&] {
+            int shown = window.refresh();
+            window.grid->scrollToTop();
+            shown += window.paint();
+            bar->setValue(bar->maximum());
+            return shown + window.paint() + bar->value();
+        };
+        values.set(true);
+        for (auto _ : state)
+            benchmark::DoNotOptimize(showBothEnds());
+        double longValues = 0, ownValues = 0;
+        for (int round = 0; round < 4; ++round) {
+            values.set(true);
+            longValues += gridMicroseconds(showBothEnds, 5);
+            values.set(false);
+            ownValues += gridMicroseconds(showBothEnds, 5);
+        }
+        state.counters["long_us"] = longValues / 4;
+        state.counters["own_us"] = ownValues / 4;
+        state.counters["ratio"] = longValues / ownValues;
+        std::fprintf(stderr,
+                     "Spreadsheet: reload, paint, scroll to the end and paint of 500 tests, a name of 1 000 000 and an "
+                     "implementation of 300 000 characters %.1f us, with their own texts %.1f us, ratio %.2f\n",
+                     longValues / 4, ownValues / 4, longValues / ownValues);
+    }
+    QFile::remove(bench::programDatabasePath());
+}
+BENCHMARK(BM_SpreadsheetLongValues)->Unit(benchmark::kMillisecond);
 
 void spreadsheetExport(benchmark::State &state, bool workbook)
 {

@@ -1,5 +1,6 @@
 #include "widgets/CellTextLayout.h"
 
+#include <QAbstractScrollArea>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -42,7 +43,7 @@ qsizetype lineBreakIn(QStringView text)
 } // namespace
 
 CellTextLayout::CellTextLayout(const QString &text, const QFont &font, qreal width, QPaintDevice *device,
-                               qreal maxHeight)
+                               qreal maxHeight, qreal drawnTo)
     : m_option(Qt::AlignLeft | Qt::AlignTop)
 {
     // Blanks first; within a word only where nothing else fits on the line.
@@ -83,9 +84,11 @@ CellTextLayout::CellTextLayout(const QString &text, const QFont &font, qreal wid
             for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
                 line.setLineWidth(lineWidth);
                 const qreal top = m_lineCount + created > 0 ? pieceY + leading : pieceY;
-                if (m_lineCount + created > 0 && top + line.height() > maxHeight) {
-                    // Below what the cell shows: every line before it is shown.
+                if (m_lineCount + created > 0 && (top + line.height() > maxHeight || top >= drawnTo)) {
+                    // Below what the cell shows, or below what is drawn:
+                    // every line before it is shown.
                     full = true;
+                    m_cut = top + line.height() > maxHeight;
                     break;
                 }
                 line.setPosition(QPointF(0, top));
@@ -110,10 +113,8 @@ CellTextLayout::CellTextLayout(const QString &text, const QFont &font, qreal wid
         }
         m_pieces.back().lines = shown;
         m_lineCount += shown;
-        if (full) {
-            m_cut = true;
+        if (full)
             break;
-        }
         if (!paragraphEnds && unbounded) {
             // A line of its own length longer than the longest piece: the
             // rest of it lies beyond any cell's width.
@@ -195,7 +196,28 @@ void CellTextLayout::endWithEllipsis(const QFont &font, QPaintDevice *device, qr
 
 void CellTextLayout::draw(QPainter *painter, const QPointF &topLeft) const
 {
-    for (const Piece &piece : m_pieces)
-        for (int l = 0; l < piece.lines; ++l)
-            piece.layout->lineAt(l).draw(painter, topLeft);
+    // Only the lines within the painter's clip: a tall cell is mostly out
+    // of sight.
+    const QRectF clip = painter->hasClipping() ? painter->clipBoundingRect() : QRectF();
+    for (const Piece &piece : m_pieces) {
+        for (int l = 0; l < piece.lines; ++l) {
+            const QTextLine line = piece.layout->lineAt(l);
+            const qreal top = topLeft.y() + line.y();
+            if (clip.isNull() || (top < clip.bottom() && top + line.height() > clip.top()))
+                line.draw(painter, topLeft);
+        }
+    }
+}
+
+void CellTextLayout::paintCell(QPainter *painter, const QString &text, const QFont &font, qreal width,
+                               const QRect &cell, const QPointF &topLeft, const QWidget *widget)
+{
+    QRect shown = cell;
+    if (const auto *view = qobject_cast<const QAbstractScrollArea *>(widget))
+        shown &= view->viewport()->rect();
+    painter->save();
+    painter->setClipRect(shown);
+    const CellTextLayout layout(text, font, width, nullptr, MaxHeight, shown.bottom() + 1 - topLeft.y());
+    layout.draw(painter, topLeft);
+    painter->restore();
 }

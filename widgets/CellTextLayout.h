@@ -10,6 +10,8 @@
 
 class QPaintDevice;
 class QPainter;
+class QRect;
+class QWidget;
 
 // A grid cell's text laid out within a width, top-aligned and left-aligned:
 // lines end at line breaks (CR LF, CR or LF) and wrap at blanks, and a word
@@ -31,9 +33,11 @@ public:
     static constexpr qreal MaxHeight = 2160;
 
     // A width of 0 or less lays every line out at its own length. The font
-    // is measured on `device` (its resolution), or on the screen.
+    // is measured on `device` (its resolution), or on the screen. Lines that
+    // begin below `drawnTo` are not laid out (for painting the part of a
+    // cell in sight); the text is measured only when none are left out.
     CellTextLayout(const QString &text, const QFont &font, qreal width, QPaintDevice *device = nullptr,
-                   qreal maxHeight = MaxHeight);
+                   qreal maxHeight = MaxHeight, qreal drawnTo = MaxHeight);
     ~CellTextLayout();
     CellTextLayout(const CellTextLayout &) = delete;
     CellTextLayout &operator=(const CellTextLayout &) = delete;
@@ -47,8 +51,16 @@ public:
     // Whether the text goes on below the last line shown.
     bool isCut() const { return m_cut; }
 
-    // Draws the lines with the painter's pen, the first line's top left at topLeft.
+    // Draws the lines with the painter's pen, the first line's top left at
+    // topLeft; lines outside the painter's clip are left out.
     void draw(QPainter *painter, const QPointF &topLeft) const;
+
+    // Paints a cell's text with the painter's pen, its first line's top left
+    // at topLeft, within `cell` of an item view (`widget`, as a style option
+    // names it): only the lines in the part of the cell that the view's
+    // viewport shows are laid out and drawn.
+    static void paintCell(QPainter *painter, const QString &text, const QFont &font, qreal width, const QRect &cell,
+                          const QPointF &topLeft, const QWidget *widget);
 
 private:
     // One piece of a paragraph laid out, of which the first `lines` lines

@@ -29,9 +29,9 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->fillRect(option.rect, background);
     painter->setPen(text);
     painter->setFont(option.font);
-    painter->setClipRect(option.rect);
-    const CellTextLayout layout(index.data(Qt::DisplayRole).toString(), option.font, textWidth(option.rect.width()));
-    layout.draw(painter, option.rect.topLeft() + QPoint(HorizontalMargin, VerticalMargin));
+    CellTextLayout::paintCell(painter, index.data(Qt::DisplayRole).toString(), option.font,
+                              textWidth(option.rect.width()), option.rect,
+                              option.rect.topLeft() + QPoint(HorizontalMargin, VerticalMargin), option.widget);
     painter->restore();
 }
 

@@ -324,10 +324,9 @@ public:
         const QPalette::ColorRole role =
             cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text;
         painter->save();
-        painter->setClipRect(cell.rect);
         painter->setPen(cell.palette.color(group, role));
-        const CellTextLayout layout(text, cell.font, qMax(1, cell.rect.width() - 2 * TextHMargin));
-        layout.draw(painter, cell.rect.topLeft() + QPoint(TextHMargin, TextVMargin));
+        CellTextLayout::paintCell(painter, text, cell.font, qMax(1, cell.rect.width() - 2 * TextHMargin), cell.rect,
+                                  cell.rect.topLeft() + QPoint(TextHMargin, TextVMargin), cell.widget);
         painter->restore();
     }
 
