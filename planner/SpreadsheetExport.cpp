@@ -230,7 +230,7 @@ QByteArray htmlPage(const Table &table, const QString &title)
                 .arg(escaped(table.fontFamily))
                 .arg(table.fontPoints);
     html += QStringLiteral("th, td { border: 1px solid %1; padding: 2px 3px; text-align: left; vertical-align: top;"
-                           " white-space: pre-wrap; overflow-wrap: break-word; }\n")
+                           " white-space: pre-wrap; overflow-wrap: break-word; overflow-wrap: anywhere; }\n")
                 .arg(cssColor(table.lineColor));
     html += QStringLiteral("th { background-color: %1; color: %2; font-weight: bold; }\n")
                 .arg(cssColor(table.headerBackground), cssColor(table.headerText));

@@ -1647,6 +1647,13 @@ void TestGrid::longTextsCutOnlyInTheWorkbook_data()
     QTest::newRow("the page keeps every text whole")
         << html << QStringList{QString(40000, QLatin1Char('N'))} << QStringList{longer + crLf} << QStringList{pairAtLimit}
         << QList<int>{} << QStringList{};
+    // A pasted payload of one unbroken line, as the grid shows it cut.
+    const QString payload = unbrokenPayload(1000000);
+    QTest::newRow("a payload of a million characters")
+        << xlsx << QStringList{} << QStringList{payload} << QStringList{payload} << QList<int>{}
+        << QStringList{"\"Test 1\": Description, Implementation"};
+    QTest::newRow("the page keeps a payload of a million characters whole")
+        << html << QStringList{payload} << QStringList{payload} << QStringList{} << QList<int>{} << QStringList{};
 }
 
 void TestGrid::longTextsCutOnlyInTheWorkbook()
