@@ -14,8 +14,6 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include <limits>
-
 namespace {
 
 // The find picture of the search box's button: a magnifying glass.
@@ -36,11 +34,10 @@ QIcon findIcon()
 
 void TMainForm::setupSearch()
 {
+    // The term is searched as typed or pasted, however long: the box is a
+    // LineEdit. A term too long for SQLite fails in the database like any
+    // other statement.
     QLineEdit *box = ui->cxButtonEditAllEventsSearchText;
-    // The term is searched as typed or pasted, however long: no cut at the
-    // line edit's default of 32 767 characters. A term too long for SQLite
-    // fails in the database like any other statement.
-    box->setMaxLength(std::numeric_limits<int>::max());
     QAction *find = box->addAction(findIcon(), QLineEdit::TrailingPosition);
     find->setObjectName(QStringLiteral("cxButtonEditAllEventsSearchTextButton"));
     find->setToolTip(QStringLiteral("Search events"));

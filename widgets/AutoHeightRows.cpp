@@ -39,6 +39,27 @@ void AutoHeightRows::fitVisibleRows()
     if (rows == 0)
         return;
     m_fitting = true;
+    // The rows on screen are those the view shows once its scroll range and
+    // offset follow the rows' heights, which it does only later by itself:
+    // after a reload it still shows the old rows' offset, and rows that grow
+    // push the later ones down and change the range without a new value.
+    // So the geometry is brought up to date first, and again after each
+    // round that changed a height, until a round changes none; each such
+    // round fits at least one row more, so it ends. A view scrolled to its
+    // end stays there, its last row whole on screen.
+    QScrollBar *bar = m_view->verticalScrollBar();
+    const bool atEnd = bar->maximum() > bar->minimum() && bar->value() == bar->maximum();
+    do {
+        QMetaObject::invokeMethod(m_view, "updateGeometries", Qt::DirectConnection);
+        if (atEnd)
+            bar->setValue(bar->maximum());
+    } while (fitRowsOnScreen());
+    m_fitting = false;
+}
+
+bool AutoHeightRows::fitRowsOnScreen()
+{
+    const int rows = m_view->model()->rowCount();
     QHeaderView *header = m_view->verticalHeader();
     const int bottom = m_view->viewport()->height();
     int row = m_view->rowAt(0);
@@ -57,11 +78,7 @@ void AutoHeightRows::fitVisibleRows()
         if (m_view->rowViewportPosition(row) + m_view->rowHeight(row) >= bottom)
             break;
     }
-    // The scroll range follows the new heights at once, not after the
-    // view's own delayed update.
-    if (resized)
-        QMetaObject::invokeMethod(m_view, "updateGeometries", Qt::DirectConnection);
-    m_fitting = false;
+    return resized;
 }
 
 int AutoHeightRows::neededHeight(int row) const

@@ -25,7 +25,8 @@ public:
 
     // Forgets every height worked out and fits the rows on screen again.
     void invalidate();
-    // Fits the rows on screen that have no height yet.
+    // Fits the rows on screen that have no height yet, and those that come
+    // on screen while it does.
     void fitVisibleRows();
 
     bool isFitted(int row) const { return row >= 0 && size_t(row) < m_fitted.size() && m_fitted[size_t(row)]; }
@@ -36,6 +37,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // One pass over the rows on screen; true when one changed its height.
+    bool fitRowsOnScreen();
+
     QTableView *m_view;
     // The view's viewport, kept so that its events are told apart without
     // asking the view, which may already be half destroyed when they come.

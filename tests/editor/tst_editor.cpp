@@ -5,6 +5,7 @@
 #include "store/Values.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/ListRows.h"
+#include "tests/support/LongTexts.h"
 #include "tests/support/Looks.h"
 #include "tests/support/MemoTexts.h"
 #include "tests/support/PipeTrap.h"
@@ -386,6 +387,22 @@ private:
         q.bind(0, testId);
         q.open();
         return q.field(name);
+    }
+
+    // Every column of a test's row, in the table's order; their names in
+    // `columns`.
+    QStringList storedRow(const QString &testId, QStringList *columns = nullptr)
+    {
+        store::Query q(QStringLiteral("SELECT * FROM testing_guideline WHERE id IS :ID"), &fx->connection());
+        q.bind(0, testId);
+        q.open();
+        QStringList row;
+        if (q.rowCount() == 1)
+            for (int c = 0; c < q.fieldNames().size(); ++c)
+                row.append(q.value(0, c));
+        if (columns)
+            *columns = q.fieldNames();
+        return row;
     }
 
     // (tag, colour) of a test's tag rows in the order they were written.
@@ -1385,6 +1402,75 @@ private slots:
         QVERIFY(!form->isVisible());
         for (const char *memo : MemoColumns)
             QCOMPARE(column(ExistingTest, memo), saved);
+    }
+
+    // Another program stored a long name; the user opens the test for
+    // editing and presses Update without a change: its row is stored back as
+    // it was loaded, and its links and tags too (under new ids).
+    void longNameOpenedAndUpdatedUntouched_data() { testsupport::addLongLineRows(); }
+
+    void longNameOpenedAndUpdatedUntouched()
+    {
+        QFETCH(QString, text);
+        const QString id = QStringLiteral("testing-guideline--OTHER");
+        store::Query set(QStringLiteral("UPDATE testing_guideline SET name = :T WHERE id IS :ID"), &fx->connection());
+        set.bind("T", text);
+        set.bind("ID", id);
+        set.execSQL();
+        fx->exec(QStringLiteral("INSERT INTO testing_guideline_technique VALUES ('%1', 'attack-pattern--phishing', "
+                                "'T1566', 'db-key--L9');"
+                                "INSERT INTO testing_guideline_tags VALUES ('%1', 'a tag', '#0000FF', 'db-key--T9');")
+                     .arg(id));
+        QStringList columns;
+        const QStringList loaded = storedRow(id, &columns);
+        const QStringList loadedLinks = linkPairs(id);
+        const QStringList loadedTags = tags(id);
+
+        auto form = openEdit(id, text); // the openers hand over the stored name
+        QCOMPARE(form->ui->RzButtonCreate->text(), QStringLiteral("Update"));
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+        QVERIFY2(sp->messages.isEmpty(), qPrintable(sp->messages.join(QLatin1Char('\n'))));
+
+        const QStringList row = storedRow(id);
+        QCOMPARE(row.size(), loaded.size());
+        for (qsizetype c = 0; c < row.size(); ++c)
+            QVERIFY2(testsupport::textDifference(row[c], loaded[c]).isEmpty(),
+                     qPrintable(columns[c] + QStringLiteral(": ") + testsupport::textDifference(row[c], loaded[c])));
+        QCOMPARE(linkPairs(id), loadedLinks);
+        QCOMPARE(tags(id), loadedTags);
+        QCOMPARE(fx->count("testing_guideline_technique", "id IS 'db-key--L9'"), 0);
+        // The editor showed the name whole.
+        QVERIFY2(testsupport::textDifference(form->ui->RzEditName->text(), text).isEmpty(),
+                 qPrintable(QStringLiteral("the name shows ")
+                            + testsupport::textDifference(form->ui->RzEditName->text(), text)));
+        QVERIFY(form->windowTitle() == QStringLiteral("Edit Testing Guideline (") + text + QLatin1Char(')'));
+    }
+
+    // The user pastes a long text as a new test's name and its new framework.
+    void longTextsPastedAreStoredWhole_data() { testsupport::addLongLineRows(); }
+
+    void longTextsPastedAreStoredWhole()
+    {
+        QFETCH(QString, text);
+        auto form = openNew();
+        auto &ui = *form->ui;
+        testsupport::paste(ui.RzEditName, text);
+        typeText(ui.RzMemoDescription, QStringLiteral("What it does"));
+        typeText(ui.RzMemoImplementation, QStringLiteral("How it is done"));
+        chooseItem(ui.RzComboBoxFrameworks, ui.RzComboBoxFrameworks->count() - 1);
+        const QString framework = QStringLiteral("framework ") + text;
+        testsupport::paste(ui.RzEditCustomFramework, framework);
+        toggleRow(tactic(*form, "initial-access"), "Phishing (T1566)");
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+
+        const QString id = newTestId();
+        QVERIFY2(testsupport::textDifference(column(id, "name"), text).isEmpty(),
+                 qPrintable(QStringLiteral("name: ") + testsupport::textDifference(column(id, "name"), text)));
+        QVERIFY2(testsupport::textDifference(column(id, "framework"), framework).isEmpty(),
+                 qPrintable(QStringLiteral("framework: ")
+                            + testsupport::textDifference(column(id, "framework"), framework)));
     }
 
     static QString TrimmedLikeTheEditor(const QString &text)

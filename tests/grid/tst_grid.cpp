@@ -610,6 +610,8 @@ private slots:
     void longValuesCostWhatTheyShow();
     void cellTextLinesAsOneLayoutGivesThem_data();
     void cellTextLinesAsOneLayoutGivesThem();
+    void rowsOnScreenAsTallAsTheirLines_data();
+    void rowsOnScreenAsTallAsTheirLines();
     void longWordsShowWhole_data();
     void longWordsShowWhole();
     void fitToTextShowsEveryLineWhole_data();
@@ -991,8 +993,8 @@ void TestGrid::rowsAsTallAsTheirLines()
     QVERIFY(bar->maximum() > 0);
     QVERIFY(p.grid->rowHeight(119) < 2 * line);
     bar->setValue(bar->maximum());
-    bar->setValue(bar->maximum()); // the range grew with the rows that came on screen
     QVERIFY(p.grid->rowHeight(119) >= 3 * line);
+    QCOMPARE(bar->value(), bar->maximum());
 
     // Narrowing the column gives more lines.
     p.grid->scrollToTop();
@@ -1176,6 +1178,159 @@ void TestGrid::cellTextLinesAsOneLayoutGivesThem()
         draw(painter);
     }
     QVERIFY(shown == expected);
+}
+
+void TestGrid::rowsOnScreenAsTallAsTheirLines_data()
+{
+    // The plan: a first test with as many technique numbers as a group's
+    // whole list gives (66 lines), then `tall` tests of three lines each
+    // (a name that wraps, three technique numbers), then `oneLine` tests
+    // of one line. What the user does, once: "drag" the bar's thumb to the
+    // bottom, turn the "wheel" down, or scroll to row N (from 0) and
+    // "refresh N"; "end, refresh" drags to the bottom, then refreshes.
+    QTest::addColumn<int>("tall");
+    QTest::addColumn<int>("oneLine");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("toTheEnd"); // else the view stays at the row it showed first
+    QTest::newRow("6 tests, the thumb dragged to the bottom") << 6 << 0 << "drag" << true;
+    QTest::newRow("6 tests, the wheel turned down") << 6 << 0 << "wheel" << true;
+    // The fitted rows no longer fit on screen together: the range grows.
+    QTest::newRow("15 tests, the thumb dragged to the bottom") << 15 << 0 << "drag" << true;
+    QTest::newRow("15 tests, the wheel turned down") << 15 << 0 << "wheel" << true;
+    QTest::newRow("15 tests, at the end, Refresh") << 15 << 0 << "end, refresh" << true;
+    // After the reload the view still has the old rows' offset, which lies
+    // among the one-line rows, until its own layout moves it back.
+    QTest::newRow("160 tests, scrolled to the 31st, Refresh") << 60 << 100 << "refresh 30" << false;
+}
+
+void TestGrid::rowsOnScreenAsTallAsTheirLines()
+{
+    QFETCH(int, tall);
+    QFETCH(int, oneLine);
+    QFETCH(QString, action);
+    QFETCH(bool, toTheEnd);
+    Fixture db(Fixture::Place::BesideProgram);
+    QStringList numbers;
+    for (int i = 0; i < 66; ++i)
+        numbers << QStringLiteral("T%1.%2").arg(1001 + i / 3).arg(i % 3 + 1, 3, 10, QLatin1Char('0'));
+    for (const QString &number : numbers)
+        insertTechnique(db, number);
+    insertTest(db, {.n = 1, .name = "Every technique of the group", .order = "1"});
+    for (const QString &number : numbers)
+        link(db, 1, number);
+    for (int n = 2; n <= 1 + tall; ++n) {
+        insertTest(db, {.n = n,
+                        .name = QStringLiteral("Domain trust discovery with nltest and dsquery, step %1").arg(n),
+                        .order = QString::number(n)});
+        for (int i = 0; i < 3; ++i)
+            link(db, n, numbers[(n * 3 + i) % numbers.size()]);
+    }
+    for (int n = 2 + tall; n <= 1 + tall + oneLine; ++n)
+        insertTest(db, {.n = n, .order = QString::number(n)});
+    ScriptedPlatform platform;
+    Program p;
+    // The window wide enough for every shown column.
+    int width = 0;
+    for (int column = 0; column < p.grid->model()->columnCount(); ++column)
+        if (!p.grid->isColumnHidden(column))
+            width += p.grid->columnWidth(column);
+    p.main->resize(std::max(p.main->width(), width + 80), p.main->height());
+    p.showGrid();
+    p.loadPlan();
+    QCoreApplication::processEvents();
+    QCOMPARE(p.grid->horizontalScrollBar()->maximum(), 0);
+
+    QScrollBar *bar = p.grid->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    const int last = p.grid->model()->rowCount() - 1;
+    const auto drag = [&] {
+        // Press on the thumb, move the mouse below the bar's end, release.
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        QVERIFY(!thumb.isEmpty());
+        const QPoint to(thumb.center().x(), bar->height() + 50);
+        QTest::mousePress(bar, Qt::LeftButton, {}, thumb.center());
+        QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
+    };
+    int top = 0; // the first row the view shows from
+    if (action == QLatin1String("drag") || action == QLatin1String("end, refresh")) {
+        drag();
+        if (action == QLatin1String("end, refresh"))
+            p.click("BitBtnRefreshSpreadsheet");
+    } else if (action == QLatin1String("wheel")) {
+        // Notch after notch, more than the rows need.
+        const QPoint at = p.grid->viewport()->rect().center();
+        for (int notch = 0; notch <= last; ++notch) {
+            QWheelEvent wheel(at, p.grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(p.grid->viewport(), &wheel);
+        }
+    } else {
+        top = action.section(QLatin1Char(' '), 1).toInt();
+        bar->setValue(top);
+        QCOMPARE(p.grid->rowAt(0), top);
+        p.click("BitBtnRefreshSpreadsheet");
+    }
+    QCoreApplication::processEvents();
+
+    const int bottom = p.grid->viewport()->height();
+    if (toTheEnd) {
+        // The thumb at the bottom and the view at the end: the last row ends
+        // on screen.
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY2(p.grid->rowViewportPosition(last) + p.grid->rowHeight(last) <= bottom,
+                 qPrintable(QStringLiteral("the last row ends at y %1, below the view's %2")
+                                .arg(p.grid->rowViewportPosition(last) + p.grid->rowHeight(last)).arg(bottom)));
+    } else {
+        QCOMPARE(bar->value(), top);
+        QCOMPARE(p.grid->rowAt(0), top);
+    }
+    // Every row on screen as tall as its lines need in every shown column.
+    const int first = p.grid->rowAt(0);
+    QVERIFY(first >= 0);
+    int shownLast = first;
+    for (int row = first; row <= last && p.grid->rowViewportPosition(row) < bottom; ++row) {
+        int needed = 0;
+        for (int column = 0; column < p.grid->model()->columnCount(); ++column) {
+            if (p.grid->isColumnHidden(column))
+                continue;
+            const int room = p.grid->columnWidth(column) - GridLine - CellMargins.left() - CellMargins.right();
+            const testsupport::CellLines lines(p.grid->model()->index(row, column).data().toString(), p.grid->font(),
+                                               room);
+            needed = std::max(needed, qCeil(lines.height));
+        }
+        needed += CellMargins.top() + CellMargins.bottom() + GridLine;
+        QVERIFY2(p.grid->rowHeight(row) == needed,
+                 qPrintable(QStringLiteral("row %1 of %2 on screen: %3 px, its lines need %4 px")
+                                .arg(row + 1).arg(last + 1).arg(p.grid->rowHeight(row)).arg(needed)));
+        shownLast = row;
+    }
+    // The name and the technique numbers of the last row shown whole are
+    // painted, each line in its place.
+    if (p.grid->rowViewportPosition(shownLast) + p.grid->rowHeight(shownLast) > bottom)
+        --shownLast;
+    const QImage image = p.grid->viewport()->grab().toImage();
+    for (const char *caption : {"Name", "Techniques"}) {
+        const QModelIndex index = p.grid->model()->index(shownLast, p.column(QLatin1String(caption)));
+        const QRect cell = p.grid->visualRect(index);
+        const testsupport::CellLines lines(index.data().toString(), p.grid->font(),
+                                           cell.width() - CellMargins.left() - CellMargins.right());
+        const QColor background = index.data(Qt::BackgroundRole).value<QColor>();
+        const QString fault = testsupport::cellPaintFault(image, cell, CellMargins, lines,
+                                                          background.isValid() ? background : QColor(0xD9, 0xEA, 0xF7));
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("row %1, %2: %3").arg(shownLast + 1).arg(caption, fault)));
+    }
+    QVERIFY(platform.errors.isEmpty());
 }
 
 void TestGrid::longWordsShowWhole_data()

@@ -10,6 +10,7 @@
 #include "tests/support/FileFaults.h"
 #include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/LongTexts.h"
 #include "tests/support/MemoTexts.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "tests/support/Typing.h"
@@ -294,6 +295,10 @@ private slots:
     void readOnlyCloseWritesNothing();
     void failedSaveLeavesStore_data();
     void failedSaveLeavesStore();
+    void longNameOpenedAndUpdatedUntouched_data();
+    void longNameOpenedAndUpdatedUntouched();
+    void longTextsPastedAreStoredWhole_data();
+    void longTextsPastedAreStoredWhole();
 
     // The plan dialog's description memo.
     void descriptionOpenedAndSavedUntouched_data();
@@ -1190,6 +1195,92 @@ void TestPlans::failedSaveLeavesStore()
 
 // Line breaks are stored as CR LF and every other character as it is, when a
 // plan is opened and saved untouched and when its description is typed.
+void TestPlans::longNameOpenedAndUpdatedUntouched_data()
+{
+    testsupport::addLongLineRows();
+}
+
+// Another program stored a long name; the user opens the plan dialog from
+// the diagram and presses Update without a change: the row is stored back
+// as it was loaded, but for its time of change.
+void TestPlans::longNameOpenedAndUpdatedUntouched()
+{
+    QFETCH(QString, text);
+    openStore();
+    loadPlanThroughLink(0, 0);
+    store::Query set(QStringLiteral("UPDATE emulation_plan SET fk_bundle_id = :B, revoked = 'false', name = :T "
+                                    "WHERE id IS 'emulation-plan--RED'"),
+                     &m_db->connection());
+    set.bind(QStringLiteral("B"), Bundle);
+    set.bind(QStringLiteral("T"), text);
+    set.execSQL();
+    const QStringList loaded = planRowInStore(*m_db, QStringLiteral("emulation-plan--RED"));
+    m_platform->clearRecords();
+
+    QString shown;
+    QString caption;
+    m_platform->onModal([&](QDialog &dialog) {
+        shown = child<QLineEdit>(dialog, "RzEditName")->text();
+        caption = dialog.windowTitle();
+        QCOMPARE(child<QPushButton>(dialog, "RzButtonCreate")->text(), QStringLiteral("Update"));
+        click(child<QPushButton>(dialog, "RzButtonCreate"));
+        QVERIFY(!dialog.isVisible());
+    });
+    doubleClickPlanNode();
+
+    QCOMPARE(m_platform->modalDialogs, QStringList{QStringLiteral("TNewPlanForm")});
+    QVERIFY(m_platform->messages.isEmpty());
+    QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+    const QStringList row = planRowInStore(*m_db, QStringLiteral("emulation-plan--RED"));
+    QCOMPARE(row.size(), loaded.size());
+    const QStringList columns = {"fk_bundle_id", "id",       "created_by_ref", "name",     "description", "created",
+                                 "modified",     "start_date", "end_date",     "revoked", "marked_color"};
+    for (qsizetype c = 0; c < row.size(); ++c) {
+        if (columns[c] == QLatin1String("modified")) // the time of the Update
+            QVERIFY(TimestampPattern.match(row[c]).hasMatch());
+        else
+            QVERIFY2(testsupport::textDifference(row[c], loaded[c]).isEmpty(),
+                     qPrintable(columns[c] + QStringLiteral(": ") + testsupport::textDifference(row[c], loaded[c])));
+    }
+    // The dialog showed the name whole, and the main window goes on with it.
+    QVERIFY2(testsupport::textDifference(shown, text).isEmpty(),
+             qPrintable(QStringLiteral("the title shows ") + testsupport::textDifference(shown, text)));
+    QVERIFY(caption == QStringLiteral("Edit Emulation Plan (") + text + QLatin1Char(')'));
+    QVERIFY(MainFormTestAccess::planName(mainWindow()) == text);
+}
+
+void TestPlans::longTextsPastedAreStoredWhole_data()
+{
+    testsupport::addLongLineRows();
+}
+
+// The user pastes a long text as a new plan's title and its new author.
+void TestPlans::longTextsPastedAreStoredWhole()
+{
+    QFETCH(QString, text);
+    openStore();
+    const QString author = QStringLiteral("author ") + text;
+    m_platform->onModal([&](QDialog &dialog) {
+        chooseItem(child<QComboBox>(dialog, "RzComboBoxProviders"), 3);
+        testsupport::paste(child<QLineEdit>(dialog, "RzEditName"), text);
+        testsupport::paste(child<QLineEdit>(dialog, "RzEditNewReference"), author);
+        click(child<QPushButton>(dialog, "RzButtonCreate"));
+        QVERIFY(!dialog.isVisible());
+    });
+    click(child<QLabel>(mainWindow(), "RzLabelCreateNewPlan"));
+
+    QVERIFY(m_platform->messages.isEmpty());
+    QVERIFY2(m_platform->errors.isEmpty(), qPrintable(m_platform->errors.join(QLatin1Char('\n'))));
+    const QString id = MainFormTestAccess::planId(mainWindow());
+    const QStringList row = planRowInStore(*m_db, id);
+    QCOMPARE(row.size(), 11);
+    QVERIFY2(testsupport::textDifference(row[3], text).isEmpty(),
+             qPrintable(QStringLiteral("title: ") + testsupport::textDifference(row[3], text)));
+    const QString stored = m_db->scalar(QStringLiteral("SELECT name FROM sdos_object WHERE id IS '%1'").arg(row[2]));
+    QVERIFY2(testsupport::textDifference(stored, author).isEmpty(),
+             qPrintable(QStringLiteral("new author: ") + testsupport::textDifference(stored, author)));
+}
+
 void TestPlans::descriptionOpenedAndSavedUntouched_data()
 {
     testsupport::addMemoTextRows();
