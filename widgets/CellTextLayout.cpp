@@ -113,6 +113,10 @@ CellTextLayout::CellTextLayout(const QString &text, const QFont &font, qreal wid
         }
         m_pieces.back().lines = shown;
         m_lineCount += shown;
+        if (shown > 0) {
+            const QTextLine lastShown = layout->lineAt(shown - 1);
+            m_shownLength = pos + lastShown.textStart() + lastShown.textLength();
+        }
         if (full)
             break;
         if (!paragraphEnds && unbounded) {
@@ -135,6 +139,8 @@ CellTextLayout::CellTextLayout(const QString &text, const QFont &font, qreal wid
             ++pos;
     }
     m_height = y;
+    if (!m_cut)
+        m_shownLength = text.size();
 
     if (m_cut)
         endWithEllipsis(font, device, lineWidth);

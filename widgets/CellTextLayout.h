@@ -50,6 +50,9 @@ public:
     int lineCount() const { return m_lineCount; }
     // Whether the text goes on below the last line shown.
     bool isCut() const { return m_cut; }
+    // How much of the text the lines shown hold, from its start: all of it
+    // unless it is cut.
+    qsizetype shownLength() const { return m_shownLength; }
 
     // Draws the lines with the painter's pen, the first line's top left at
     // topLeft; lines outside the painter's clip are left out.
@@ -79,5 +82,6 @@ private:
     qreal m_height = 0;
     qreal m_width = 0;
     int m_lineCount = 0;
+    qsizetype m_shownLength = 0;
     bool m_cut = false;
 };

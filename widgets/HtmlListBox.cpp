@@ -1,5 +1,8 @@
 #include "widgets/HtmlListBox.h"
 
+#include "widgets/CellTextLayout.h"
+#include "widgets/TextColor.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QPainter>
@@ -12,6 +15,15 @@
 namespace {
 
 constexpr int RowMargin = 2;
+constexpr int DocumentMargin = 1;
+
+// What a row was made of, beside its markup.
+constexpr int TextRole = Qt::UserRole;
+constexpr int ColorRole = Qt::UserRole + 1;
+constexpr int BlockRole = Qt::UserRole + 2;
+// A text this long may be taller than a row shows; a shorter one is drawn
+// whole without measuring it first.
+constexpr qsizetype LongText = 4096;
 
 class HtmlDelegate final : public QStyledItemDelegate
 {
@@ -22,7 +34,7 @@ public:
     {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
-        const QString markup = opt.text;
+        const QString markup = shownMarkup(opt, index);
         opt.text.clear();
         const QWidget *widget = opt.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
@@ -49,11 +61,30 @@ public:
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         QTextDocument doc;
-        prepare(doc, opt.text, opt);
+        prepare(doc, shownMarkup(opt, index), opt);
         return QSize(availableWidth(opt), int(doc.size().height()) + 2 * RowMargin);
     }
 
 private:
+    // The row's markup, for no more of a long text than the row shows: the
+    // lines a grid cell as wide would show, and "…" when the text goes on.
+    static QString shownMarkup(const QStyleOptionViewItem &opt, const QModelIndex &index)
+    {
+        const QString text = index.data(TextRole).toString();
+        if (text.size() <= LongText)
+            return index.data(Qt::DisplayRole).toString();
+        const CellTextLayout shown(text, opt.font, textWidth(opt));
+        if (!shown.isCut())
+            return index.data(Qt::DisplayRole).toString();
+        return HtmlListBox::rowMarkup(text.left(shown.shownLength()) + QChar(0x2026), index.data(ColorRole).toString(),
+                                      HtmlListBox::Block(index.data(BlockRole).toInt()));
+    }
+
+    static int textWidth(const QStyleOptionViewItem &opt)
+    {
+        return std::max(1, availableWidth(opt) - 2 * RowMargin - 2 * DocumentMargin);
+    }
+
     // Rows take the width of the list's viewport.
     static int availableWidth(const QStyleOptionViewItem &opt)
     {
@@ -65,7 +96,7 @@ private:
     static void prepare(QTextDocument &doc, const QString &markup, const QStyleOptionViewItem &opt)
     {
         doc.setDefaultFont(opt.font);
-        doc.setDocumentMargin(1);
+        doc.setDocumentMargin(DocumentMargin);
         doc.setHtml(markup);
         doc.setTextWidth(std::max(1, availableWidth(opt) - 2 * RowMargin));
     }
@@ -86,7 +117,11 @@ HtmlListBox::HtmlListBox(QWidget *parent)
 
 void HtmlListBox::addColoredText(const QString &text, const QString &colorText, Block block)
 {
-    addItem(rowMarkup(text, colorText, block));
+    auto *item = new QListWidgetItem(rowMarkup(text, colorText, block));
+    item->setData(TextRole, text);
+    item->setData(ColorRole, colorText);
+    item->setData(BlockRole, int(block));
+    addItem(item);
 }
 
 QString HtmlListBox::rowMarkup(const QString &text, const QString &colorText, Block block)
@@ -96,11 +131,22 @@ QString HtmlListBox::rowMarkup(const QString &text, const QString &colorText, Bl
     // a picture of its own (background:url(...)).
     static const QRegularExpression colorPattern(QStringLiteral("\\A#[0-9A-Fa-f]{6}\\z"));
     const QString element = block == Block::Paragraph ? QStringLiteral("p") : QStringLiteral("div");
-    const QString style = colorPattern.match(colorText).hasMatch()
-                              ? QStringLiteral(" style=\"background:") + colorText + QLatin1Char('"')
-                              : QString();
-    return QLatin1Char('<') + element + style + QLatin1Char('>') + text.toHtmlEscaped() + QStringLiteral("</")
-           + element + QLatin1Char('>');
+    // The text keeps its blanks, tabs and line breaks; on a colour, it is
+    // written in the colour that reads on it.
+    QString style = QStringLiteral("white-space:pre-wrap");
+    if (colorPattern.match(colorText).hasMatch())
+        style += QStringLiteral(";background:") + colorText + QStringLiteral(";color:")
+                 + textColorOn(QColor::fromString(colorText)).name(QColor::HexRgb).toUpper();
+    // Each line break (CR LF, CR or LF) is one break, a first or last one
+    // included, as the diagram shows them.
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList escaped;
+    for (const QString &line : lines.split(QLatin1Char('\n')))
+        escaped << line.toHtmlEscaped();
+    return QLatin1Char('<') + element + QStringLiteral(" style=\"") + style + QStringLiteral("\">")
+           + escaped.join(QStringLiteral("<br />")) + QStringLiteral("</") + element + QLatin1Char('>');
 }
 
 int HtmlListBox::selectedRow() const

@@ -4,8 +4,11 @@
 
 // A list of texts, each on a colour of its own, drawn as rich text, so rows
 // may differ in height. Not sorted. A row's text is markup that the list
-// makes itself: the text it is given is data, escaped inside the markup, and
-// a colour goes into the markup only as a colour.
+// makes itself: the text it is given is data, escaped inside the markup with
+// its blanks, tabs and line breaks kept, and a colour goes into the markup
+// only as a colour, with the text in white or black by the colour's
+// lightness. A row shows at most what a grid cell would show of its text,
+// about a screen's height, ended by "…" when the text goes on.
 class HtmlListBox : public QListWidget
 {
     Q_OBJECT
@@ -24,6 +27,6 @@ public:
     // The first selected row, or -1.
     int selectedRow() const;
 
-private:
+    // The markup a row is drawn from, for as much of its text as it shows.
     static QString rowMarkup(const QString &text, const QString &colorText, Block block);
 };

@@ -10,7 +10,9 @@
 #include "tests/support/MemoTexts.h"
 #include "tests/support/PipeTrap.h"
 #include "tests/support/ScriptedPlatform.h"
+#include "tests/support/StepTime.h"
 #include "tests/support/Typing.h"
+#include "widgets/CellTextLayout.h"
 #include "widgets/CheckListBox.h"
 #include "widgets/ColorButton.h"
 #include "widgets/ColorPicker.h"
@@ -231,6 +233,17 @@ QStringList rows(const QListWidget *list)
                       + list->item(r)->text());
     result.sort();
     return result;
+}
+
+// The markup of a tag row: a paragraph (added on the tab) or a division
+// (loaded), its blanks kept, on the tag's colour with the text in white on a
+// dark colour (red, green and blue adding up to at most 384), else in black.
+QString tagRow(const char *element, const QString &color, const QString &escapedText)
+{
+    const QColor c = QColor::fromString(color);
+    const QString text = c.red() + c.green() + c.blue() <= 384 ? QStringLiteral("#FFFFFF") : QStringLiteral("#000000");
+    return QStringLiteral("<%1 style=\"white-space:pre-wrap;background:%2;color:%3\">%4</%1>")
+        .arg(QLatin1String(element), color, text, escapedText);
 }
 
 } // namespace
@@ -526,9 +539,8 @@ private slots:
                  (QStringList{"Launch Agent (T1543)", "[x] Valid Accounts (T1078)"}));
 
         QCOMPARE(ui.HtListBoxTags->count(), 2);
-        QCOMPARE(ui.HtListBoxTags->item(0)->text(), QStringLiteral("<div style=\"background:#FF0000\">red tag</div>"));
-        QCOMPARE(ui.HtListBoxTags->item(1)->text(),
-                 QStringLiteral("<div style=\"background:#00FF00\">a=b &lt;b&gt;x&lt;/b&gt;</div>"));
+        QCOMPARE(ui.HtListBoxTags->item(0)->text(), tagRow("div", "#FF0000", "red tag"));
+        QCOMPARE(ui.HtListBoxTags->item(1)->text(), tagRow("div", "#00FF00", "a=b &lt;b&gt;x&lt;/b&gt;"));
         QVERIFY(!ui.RzButtonRemoveColorTag->isEnabled());
     }
 
@@ -1804,8 +1816,7 @@ private slots:
         QCOMPARE(ui.HtListBoxTags->count(), stored.size());
         for (int i = 0; i < stored.size(); ++i) {
             const QStringList parts = stored[i].split('|');
-            QCOMPARE(ui.HtListBoxTags->item(i)->text(),
-                     QStringLiteral("<p style=\"background:%1\">%2</p>").arg(parts[1], parts[0]));
+            QCOMPARE(ui.HtListBoxTags->item(i)->text(), tagRow("p", parts[1], parts[0]));
         }
 
         fillRequired(*form);
@@ -1897,6 +1908,11 @@ private slots:
         QTest::newRow("colour that ends its attribute") << "x" << "#FF0000\"><img src=\"%1\">" << none;
         QTest::newRow("colour that is a picture") << "x" << "url(%1)" << none;
         QTest::newRow("colour followed by a picture") << "x" << "#FF0000;background-image:url(%1)" << none;
+        // Blanks, tabs and line breaks show as the text has them.
+        QTest::newRow("blanks, typed") << "  two  blanks  " << "" << black;
+        QTest::newRow("a line break and a tab, stored") << "tag\nnl\ttab" << "#FF0000" << QColor(0xFF, 0, 0);
+        QTest::newRow("CR LF, a lone CR, a last line break, stored")
+            << "first\r\nsecond\rthird\n" << "#00FF00" << QColor(0, 0xFF, 0);
     }
 
     void tagsShowAsTheyStand()
@@ -1936,7 +1952,10 @@ private slots:
             }
             return rows;
         };
-        const QStringList expected{tag + QLatin1Char('|') + (drawn.isValid() ? drawn.name() : QStringLiteral("none"))};
+        // Each line break shows as one.
+        QString lines = tag;
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        const QStringList expected{lines + QLatin1Char('|') + (drawn.isValid() ? drawn.name() : QStringLiteral("none"))};
 
         auto form = openEdit(other, QStringLiteral("Other"));
         if (typed) {
@@ -1962,6 +1981,106 @@ private slots:
         QCOMPARE(reopened, expected);
         pressOk(*form);
         QCOMPARE(tags(other), stored);
+    }
+
+    // A tag's text in white on a dark colour, in black on a light one, as the
+    // diagram and the grid write it.
+    void tagTextReadsOnItsColour_data()
+    {
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<bool>("white");
+        QTest::newRow("dark blue") << "#1A1AD6" << true;
+        QTest::newRow("grey adding up to 384") << "#808080" << true;
+        QTest::newRow("grey adding up to 385") << "#808081" << false;
+        QTest::newRow("pale yellow") << "#F0F0A0" << false;
+    }
+
+    void tagTextReadsOnItsColour()
+    {
+        QFETCH(QString, color);
+        QFETCH(bool, white);
+        fx->exec(QStringLiteral("INSERT INTO testing_guideline_tags (fk_testing_guideline_id, tag, tag_color, id) "
+                                "VALUES ('testing-guideline--OTHER', 'WWWWWWWW', '%1', 'db-key--STORED');")
+                     .arg(color));
+        auto form = openEdit(QStringLiteral("testing-guideline--OTHER"), QStringLiteral("Other"));
+        auto &ui = *form->ui;
+        ui.RzPageControlMain->setCurrentWidget(ui.TabSheetTags);
+        QApplication::processEvents();
+        const QImage image = ui.HtListBoxTags->viewport()->grab().toImage();
+        // The text's pixels: those of the coloured block, within the row's
+        // margins, furthest from the tag's colour.
+        const QRect row = ui.HtListBoxTags->visualItemRect(ui.HtListBoxTags->item(0)).adjusted(4, 4, -4, -4);
+        const QColor background = QColor::fromString(color);
+        int lightest = 0, darkest = 255 * 3;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x) {
+                const QColor c(image.pixel(x, y));
+                if (c == background)
+                    continue;
+                lightest = std::max(lightest, c.red() + c.green() + c.blue());
+                darkest = std::min(darkest, c.red() + c.green() + c.blue());
+            }
+        const QString seen = QStringLiteral("text pixels from %1 to %2").arg(darkest).arg(lightest);
+        if (white)
+            QVERIFY2(lightest >= 3 * 240 && darkest > 60, qPrintable(seen));
+        else
+            QVERIFY2(darkest <= 3 * 15 && lightest < 3 * 250, qPrintable(seen));
+    }
+
+    // A tag of a pasted payload, a million characters on one unbroken line,
+    // stored by another program or pasted: the Tags tab shows its first
+    // lines, about a screen tall, at once, and the tag is stored whole.
+    void longTagsShowWhatTheRowHolds_data()
+    {
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("stored") << false;
+        QTest::newRow("pasted") << true;
+    }
+
+    void longTagsShowWhatTheRowHolds()
+    {
+        QFETCH(bool, pasted);
+        constexpr qint64 BoundMs = 5000;
+        QString tag(1000000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < tag.size(); ++i)
+            tag[i] = QLatin1Char("0123456789ABCDEF"[(i * 7919 + i / 16) % 16]);
+        const QString other = QStringLiteral("testing-guideline--OTHER");
+        if (!pasted) {
+            store::Query insert(QStringLiteral("INSERT INTO testing_guideline_tags (fk_testing_guideline_id, tag, "
+                                               "tag_color, id) VALUES (:TEST, :TAG, '#1A1AD6', 'db-key--STORED');"),
+                                &fx->connection());
+            insert.bind(0, other);
+            insert.bind(1, tag);
+            insert.execSQL();
+        }
+        QElapsedTimer step;
+        step.start();
+        auto form = openEdit(other, QStringLiteral("Other"));
+        auto &ui = *form->ui;
+        form->resize(form->width(), int(CellTextLayout::MaxHeight) + 600);
+        ui.RzPageControlMain->setCurrentWidget(ui.TabSheetTags);
+        if (pasted) {
+            testsupport::paste(ui.EditTagValue, tag);
+            click(ui.RzButtonAddColorTag);
+        }
+        ui.HtListBoxTags->viewport()->repaint();
+        QVERIFY_STEP_WITHIN(step, BoundMs, "showing the Tags tab");
+        QCOMPARE(ui.HtListBoxTags->count(), 1);
+        const QRect row = ui.HtListBoxTags->visualItemRect(ui.HtListBoxTags->item(0));
+        const int line = QFontMetrics(ui.HtListBoxTags->font()).lineSpacing();
+        QVERIFY2(row.height() > CellTextLayout::MaxHeight / 2 && row.height() < CellTextLayout::MaxHeight + 4 * line,
+                 qPrintable(QStringLiteral("a row of %1 px").arg(row.height())));
+        QTest::mouseClick(ui.HtListBoxTags->viewport(), Qt::LeftButton, {}, row.topLeft() + QPoint(10, 10));
+        ui.HtListBoxTags->viewport()->repaint();
+        QVERIFY_STEP_WITHIN(step, BoundMs, "a click on the row");
+        QVERIFY(ui.RzButtonRemoveColorTag->isEnabled());
+
+        toggleRow(tactic(*form, "initial-access"), "Phishing (T1566)");
+        pressOk(*form);
+        QVERIFY(!form->isVisible());
+        const QStringList stored = tags(other);
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(stored[0] == tag + (pasted ? QStringLiteral("|#000000") : QStringLiteral("|#1A1AD6")));
     }
 
     // ---- long rows ----------------------------------------------------------------
