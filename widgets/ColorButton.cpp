@@ -23,10 +23,9 @@ QIcon swatchIcon(const QColor &color, const QSize &size)
         p.setBrush(color);
         p.drawRect(QRect(QPoint(0, 0), size - QSize(1, 1)));
     }
-    QIcon icon(pixmap);
-    // A disabled button shows its colour too, not the style's greyed copy.
-    icon.addPixmap(pixmap, QIcon::Disabled);
-    return icon;
+    // Off, the style greys the swatch as it greys any picture of a control
+    // that is off.
+    return QIcon(pixmap);
 }
 
 } // namespace

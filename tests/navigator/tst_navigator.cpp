@@ -3,6 +3,7 @@
 #include "store/Query.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/Looks.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "widgets/ColorButton.h"
 
@@ -730,27 +731,23 @@ void TestNavigator::checkBoxEnablesThePanelAndKeepsTheChoice()
 void TestNavigator::colourButtonsShowTheirColour_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<bool>("comparison"); // the box ticked: the panel enabled
-    QTest::addColumn<QColor>("chosen");   // invalid: the default colour kept
+    QTest::addColumn<QColor>("chosen"); // invalid: the default colour kept
     QTest::addColumn<QColor>("shown");
 
     const QColor keep;
-    QTest::newRow("second-plan colour, panel disabled")
-        << "scColorButtonSecondPlanColor" << false << keep << QColor(0xFF, 0x00, 0x00);
-    QTest::newRow("overlap colour, panel disabled")
-        << "scColorButtonOverlappingColor" << false << keep << QColor(0xFF, 0x8C, 0x00);
-    QTest::newRow("second-plan colour, panel enabled")
-        << "scColorButtonSecondPlanColor" << true << keep << QColor(0xFF, 0x00, 0x00);
-    QTest::newRow("overlap colour chosen, then the panel disabled")
-        << "scColorButtonOverlappingColor" << false << QColor(0x12, 0x34, 0x56) << QColor(0x12, 0x34, 0x56);
-    QTest::newRow("plan colour") << "scColorButtonPlanOneColor" << false << keep << QColor(0xFF, 0xFF, 0x00);
+    QTest::newRow("second-plan colour") << "scColorButtonSecondPlanColor" << keep << QColor(0xFF, 0x00, 0x00);
+    QTest::newRow("overlap colour") << "scColorButtonOverlappingColor" << keep << QColor(0xFF, 0x8C, 0x00);
+    QTest::newRow("overlap colour chosen") << "scColorButtonOverlappingColor" << QColor(0x12, 0x34, 0x56)
+                                           << QColor(0x12, 0x34, 0x56);
 }
 
-// What the user sees of a colour button: the pixels of its colour.
+// What the user sees of a comparison's colour button: while the comparison
+// is on, the pixels of its colour; while it is off, a swatch that looks off
+// (grey, and no stronger than the text of a control that is off), and its
+// colour again once the comparison is on again.
 void TestNavigator::colourButtonsShowTheirColour()
 {
     QFETCH(QString, button);
-    QFETCH(bool, comparison);
     QFETCH(QColor, chosen);
     QFETCH(QColor, shown);
 
@@ -758,22 +755,36 @@ void TestNavigator::colourButtonsShowTheirColour()
     Dialog d = openDialog(*m_plans, "emulation-plan--ALPHA", "Alpha");
     QVERIFY(QTest::qWaitForWindowExposed(d.form.get()));
     auto *colour = d.child<ColorButton>(qPrintable(button));
-    if (chosen.isValid()) {
-        d.clickCompare();
+    const auto picture = [&] { return colour->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const auto pixelsOf = [&](const QImage &image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += QColor(image.pixel(x, y)) == shown;
+        return count;
+    };
+    d.clickCompare();
+    if (chosen.isValid())
         colour->setColor(chosen);
-        d.clickCompare();
-    }
-    if (comparison)
-        d.clickCompare();
-    QCOMPARE(d.panel()->isEnabled(), comparison);
+    QVERIFY(d.panel()->isEnabled());
+    const QImage on = picture();
+    d.clickCompare();
+    QVERIFY(!d.panel()->isEnabled());
+    const QImage off = picture();
 
-    const QImage image = colour->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int ofColour = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ofColour += QColor(image.pixel(x, y)) == shown;
     // The swatch is 24 x 16 pixels inside its frame.
-    QVERIFY2(ofColour >= 200, qPrintable(QStringLiteral("%1 pixels of %2").arg(ofColour).arg(shown.name())));
+    QVERIFY2(pixelsOf(on) >= 200, qPrintable(QStringLiteral("%1 pixels of %2").arg(pixelsOf(on)).arg(shown.name())));
+    const QRect swatch = QRect(QPoint(0, 0), colour->iconSize()).translated(
+        (colour->width() - colour->iconSize().width() - colour->style()->pixelMetric(QStyle::PM_MenuButtonIndicator)) / 2,
+        (colour->height() - colour->iconSize().height()) / 2);
+    const QColor disabledText = colour->palette().color(QPalette::Disabled, QPalette::ButtonText);
+    const testsupport::OnOffLook look = testsupport::onOffLook(on, off, swatch, disabledText, 60);
+    QVERIFY2(look.greyOff, qPrintable(look.measured));
+    QVERIFY2(look.faintOff, qPrintable(look.measured));
+    QCOMPARE(pixelsOf(off), 0);
+
+    d.clickCompare();
+    QVERIFY2(pixelsOf(picture()) >= 200, qPrintable(shown.name()));
 }
 
 void TestNavigator::cancelledSaveWritesNothing()
