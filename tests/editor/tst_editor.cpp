@@ -2166,17 +2166,27 @@ private slots:
         }
     }
 
+    void atomicButtonLooksDisabledWhileOff_data()
+    {
+        QTest::addColumn<bool>("active"); // the editor the active window, or another window
+        QTest::newRow("the editor active") << true;
+        QTest::newRow("another window active") << false;
+    }
+
     void atomicButtonLooksDisabledWhileOff()
     {
+        QFETCH(bool, active);
         auto form = openNew();
         QPushButton *a = form->ui->RzButtonA;
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const auto picture = [&] { return active ? testsupport::pictureOf(a) : testsupport::pictureWhileInactive(a); };
         QVERIFY(!a->isEnabled());
-        const QImage off = testsupport::pictureOf(a);
+        const QImage off = picture();
         // A technique with Atomic tests chosen: the button is on.
         clickRow(tactic(*form, "initial-access"), "Phishing (T1566)");
         QVERIFY(a->isEnabled());
-        const QImage on = testsupport::pictureOf(a);
+        const QImage on = picture();
+        QVERIFY(!on.isNull() && !off.isNull());
 
         // Its "A" orange while it is on; while it is off, in the grey and no
         // darker than the text of a disabled button.

@@ -2003,14 +2003,18 @@ void TestGrid::failedExportKeepsExistingFile()
 void TestGrid::disabledToolbarCaptionsLookDisabled_data()
 {
     QTest::addColumn<QString>("button");
-    for (const char *name : {"BitBtnExportGridToExcel", "BitBtnExportGridToHTML", "BitBtnRefreshSpreadsheet",
-                             "RzLabelShowHideAttributes"})
-        QTest::newRow(name) << QString::fromLatin1(name);
+    QTest::addColumn<bool>("active"); // the window the active one, or another window
+    for (const bool active : {true, false})
+        for (const char *name : {"BitBtnExportGridToExcel", "BitBtnExportGridToHTML", "BitBtnRefreshSpreadsheet",
+                                 "RzLabelShowHideAttributes"})
+            QTest::addRow("%s%s", name, active ? "" : ", another window active")
+                << QString::fromLatin1(name) << active;
 }
 
 void TestGrid::disabledToolbarCaptionsLookDisabled()
 {
     QFETCH(QString, button);
+    QFETCH(bool, active);
     Fixture db(Fixture::Place::BesideProgram);
     insertTest(db, {.n = 1, .order = "1"});
     ScriptedPlatform platform;
@@ -2018,12 +2022,14 @@ void TestGrid::disabledToolbarCaptionsLookDisabled()
     p.showGrid();
     auto *b = p.find<QWidget>(button.toLatin1().constData());
     auto *toolButton = qobject_cast<QToolButton *>(b);
+    const auto picture = [&] { return active ? testsupport::pictureOf(b) : testsupport::pictureWhileInactive(b); };
     // No plan loaded: the toolbar is off.
     QVERIFY(!b->isEnabled());
-    const QImage off = testsupport::pictureOf(b);
+    const QImage off = picture();
     p.loadPlan();
     QVERIFY(b->isEnabled());
-    const QImage on = testsupport::pictureOf(b);
+    const QImage on = picture();
+    QVERIFY(!on.isNull() && !off.isNull());
 
     // The caption, right of a button's picture or the label's whole text: red
     // while the toolbar is on, in the grey of disabled text while it is off.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QColor>
 #include <QHash>
 #include <QImage>
@@ -32,6 +33,22 @@ inline double contrast(const QColor &a, const QColor &b)
 inline QImage pictureOf(QWidget *widget)
 {
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A picture of the widget while another window is the active one: its
+// window drawn in the colours of an inactive window.
+inline QImage pictureWhileInactive(QWidget *widget)
+{
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another window"));
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    QApplication::setActiveWindow(&other);
+    const bool inactive = !widget->isActiveWindow();
+    QImage picture = pictureOf(widget);
+    QApplication::setActiveWindow(widget->window());
+    return inactive ? picture : QImage();
 }
 
 // The colour most pixels of the area have: what the rest is drawn on.
