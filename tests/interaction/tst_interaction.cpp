@@ -6,9 +6,12 @@
 #include "planner/SearchResultsModel.h"
 #include "planner/SpreadsheetModel.h"
 #include "store/Values.h"
+#include "store/Statements.h"
+#include "tests/support/BusyWriter.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/Files.h"
 #include "tests/support/Looks.h"
+#include "tests/support/StatementHook.h"
 #include "ui_AddTestingGuidelineUnit.h"
 #include "widgets/CheckListBox.h"
 #include "widgets/GroupingGrid.h"
@@ -16,6 +19,7 @@
 #include "widgets/RankListBox.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
@@ -26,8 +30,12 @@
 #include <QTreeView>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <cstring>
+
+#include <sqlite3.h>
 
 using namespace plannerwindow;
 
@@ -110,6 +118,79 @@ void tickRow(CheckListBox *list, const QString &text)
     list->scrollToItem(found.first());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
     QTest::keyClick(list, Qt::Key_Space);
+}
+
+// Plan Busy: forty tests, each under a technique of its own and with a tag.
+// Test 0 sorts first and test 39 last in both layouts (by technique number,
+// by order number).
+const QString PlanBusy = QStringLiteral("emulation-plan--BUSY");
+constexpr int BusyTests = 40;
+
+QString busyTestId(int i)
+{
+    return QStringLiteral("testing-guideline--BUSY%1").arg(i, 2, 10, QLatin1Char('0'));
+}
+
+QString busyTestName(int i)
+{
+    return QStringLiteral("Busy test %1").arg(i, 2, 10, QLatin1Char('0'));
+}
+
+QString busyPlanRows()
+{
+    QString sql = QStringLiteral("INSERT INTO emulation_plan (id, created_by_ref, name, marked_color) VALUES "
+                                 "('emulation-plan--BUSY', 'identity--author', 'Busy', '#C0DCC0');\n");
+    for (int i = 0; i < BusyTests; ++i) {
+        const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        sql += QStringLiteral(
+                   "INSERT INTO sdos_object (id, type, name, x_mitre_platforms_windows) VALUES "
+                   "('attack-pattern--busy%1', 'attack-pattern', 'Technique %1', 'true');\n"
+                   "INSERT INTO external_references (fk_object_id, source_name, external_id, url) VALUES "
+                   "('attack-pattern--busy%1', 'mitre-attack', 'T50%1', 'https://attack.mitre.org/techniques/T50%1');\n"
+                   "INSERT INTO kill_chain_phases (fk_object_id, kill_chain_name, phase_name) VALUES "
+                   "('attack-pattern--busy%1', 'mitre-attack', 'discovery');\n"
+                   "INSERT INTO testing_guideline (fk_emulation_plan_id, id, name, description, framework, "
+                   "implementation, revoked, test_completed, order_no, marked_color) VALUES ('emulation-plan--BUSY', "
+                   "'%2', '%3', 'd', 'MITRE', 'i', 'false', 'false', '%4', '#00FFFF');\n"
+                   "INSERT INTO testing_guideline_technique (fk_testing_guideline_id, fk_attack_id, "
+                   "fk_attack_external_id, id) VALUES ('%2', 'attack-pattern--busy%1', 'T50%1', 'db-key--BL%1');\n"
+                   "INSERT INTO testing_guideline_tags (fk_testing_guideline_id, tag, tag_color, id) VALUES "
+                   "('%2', 'tag %1', '#FF0000', 'db-key--BT%1');\n")
+                   .arg(n, busyTestId(i), busyTestName(i), QString::number(i));
+    }
+    return sql;
+}
+
+// Every node of the diagram in the chart's order: depth, text and id.
+QStringList diagramOutline(const Program &p)
+{
+    QStringList lines;
+    for (const OrgChartNode *node : p.nodes([](const OrgChartNode *) { return true; }))
+        lines << QString(node->level(), QLatin1Char('.')) + node->text() + QStringLiteral(" <") + Program::idOf(node)
+                     + QLatin1Char('>');
+    return lines;
+}
+
+// The test name each test node shows, by the test's id, and each id once per
+// node.
+QList<std::pair<QString, QString>> testNodeNames(const Program &p)
+{
+    QList<std::pair<QString, QString>> names;
+    for (const OrgChartNode *node :
+         p.nodes([](const OrgChartNode *n) { return Program::idOf(n).startsWith(QLatin1String(store::TestIdPrefix)); }))
+        names.append({Program::idOf(node), node->text().section(QStringLiteral("\r\n"), 0, 0).trimmed()});
+    return names;
+}
+
+// The tests grid's rows: id and name.
+QList<std::pair<QString, QString>> gridRows(const Program &p)
+{
+    const QAbstractItemModel *model = p.find<QTableView>("cxGridSpreadsheet")->model();
+    QList<std::pair<QString, QString>> rows;
+    for (int r = 0; r < model->rowCount(); ++r)
+        rows.append({model->index(r, SpreadsheetModel::ID).data().toString(),
+                     model->index(r, SpreadsheetModel::Name).data().toString()});
+    return rows;
 }
 
 } // namespace
@@ -773,6 +854,189 @@ private slots:
     }
 
     // ---- toolbar -------------------------------------------------------------------------
+
+    // Another program commits again and again with no pause (a script, a
+    // second Korvane saving in a loop) while the user presses: each press
+    // reads what it shows in one state of the store, waits for the lock once
+    // and gets through.
+    void pressesBesideAProgramWritingWithoutAPause_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::newRow("Switch View") << "Switch View";
+        QTest::newRow("Refresh of the tests grid") << "Refresh";
+        QTest::newRow("a test opened in the editor") << "editor";
+    }
+
+    void pressesBesideAProgramWritingWithoutAPause()
+    {
+        QFETCH(QString, press);
+        Program p(busyPlanRows());
+        p.load(PlanBusy);
+        const QStringList techniqueLayout = diagramOutline(p);
+        const auto grid = gridRows(p);
+        QCOMPARE(grid.size(), BusyTests);
+        p.fixture->exec(QStringLiteral("UPDATE testing_guideline SET name = 'Renamed' WHERE id IS '%1';")
+                            .arg(busyTestId(7)));
+
+        QString editorName;
+        QStringList editorChecked;
+        int editorListed = 0;
+        {
+            testsupport::BusyWriter writer(p.fixture->path());
+            QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
+            const int commitsBefore = writer.commits();
+            if (press == QLatin1String("Switch View")) {
+                p.press("BitBtnSwitchView");
+            } else if (press == QLatin1String("Refresh")) {
+                p.find<QTabWidget>("RzPageControlViews")->setCurrentWidget(p.find<QWidget>("TabSheetExcel"));
+                p.press("BitBtnRefreshSpreadsheet");
+            } else {
+                platform->onModal([&](QDialog &editor) {
+                    editorName = editor.findChild<QLineEdit *>(QStringLiteral("RzEditName"))->text();
+                    auto *list = editor.findChild<CheckListBox *>(QStringLiteral("CheckListBox_discovery"));
+                    editorListed = list->count();
+                    for (int r = 0; r < list->count(); ++r)
+                        if (list->isChecked(r))
+                            editorChecked << list->text(r);
+                });
+                p.doubleClick(p.nodeOf(busyTestId(7)));
+            }
+            QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+            QVERIFY2(platform->messages.isEmpty(), qPrintable(platform->messages.join('\n')));
+            // It went on writing meanwhile.
+            QVERIFY(writer.waitForCommits(1));
+            QVERIFY(writer.commits() > commitsBefore);
+            QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
+        }
+
+        if (press == QLatin1String("Switch View")) {
+            QCOMPARE(Access::switchViewTag(*p.main), 1);
+            const auto names = testNodeNames(p);
+            QCOMPARE(names.size(), BusyTests);
+            QCOMPARE(names[7].second, QStringLiteral("Renamed"));
+            QCOMPARE(Access::firstNode(*p.main)->childCount(), BusyTests);
+        } else if (press == QLatin1String("Refresh")) {
+            QCOMPARE(gridRows(p).size(), BusyTests);
+            QCOMPARE(gridRows(p)[7].second, QStringLiteral("Renamed"));
+            QCOMPARE(diagramOutline(p), techniqueLayout);
+        } else {
+            QCOMPARE(platform->modalDialogs, QStringList{QStringLiteral("TAddTestingGuidelineForm")});
+            QCOMPARE(editorName, QStringLiteral("Renamed"));
+            QCOMPARE(editorListed, BusyTests);
+            QCOMPARE(editorChecked, QStringList{QStringLiteral("Technique 07 (T5007)")});
+        }
+    }
+
+    // Another program swaps the names of two tests in one transaction, again
+    // and again, while the diagram is built again and again: every build
+    // shows a state that was stored, each name once, and the grid beside it
+    // shows that same state.
+    void buildsBesideAProgramSwappingTwoNames()
+    {
+        Program p(busyPlanRows());
+        p.load(PlanBusy);
+        const QString swap = QStringLiteral("UPDATE testing_guideline SET name = CASE name WHEN '%1' THEN '%2' "
+                                            "ELSE '%1' END WHERE id IN ('%3', '%4');")
+                                 .arg(busyTestName(0), busyTestName(BusyTests - 1), busyTestId(0),
+                                      busyTestId(BusyTests - 1));
+        testsupport::BusyWriter writer(p.fixture->path(), swap.toUtf8());
+        QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
+        int swapsSeen = 0;
+        QString lastFirst;
+        for (int build = 0; build < 30; ++build) {
+            p.press("BitBtnSwitchView");
+            const auto names = testNodeNames(p);
+            QSet<QString> distinct;
+            for (const auto &[id, name] : names)
+                distinct.insert(name);
+            QVERIFY2(distinct.size() == BusyTests && names.size() == BusyTests,
+                     qPrintable(QStringLiteral("build %1 shows %2 names for %3 tests: %4 and %5")
+                                    .arg(build).arg(distinct.size()).arg(names.size())
+                                    .arg(names.first().second, names.last().second)));
+            // The grid was read in the same state.
+            auto byId = names;
+            auto grid = gridRows(p);
+            std::sort(byId.begin(), byId.end());
+            std::sort(grid.begin(), grid.end());
+            QCOMPARE(grid, byId);
+            QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+            QVERIFY(platform->messages.isEmpty());
+            const QString first = byId.first().second;
+            swapsSeen += !lastFirst.isEmpty() && first != lastFirst;
+            lastFirst = first;
+            writer.waitForCommits(1);
+        }
+        // The builds did fall among the other program's swaps.
+        QVERIFY(swapsSeen > 0);
+        QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
+    }
+
+    // Another program takes the lock while Switch View reads, or holds it
+    // from before the press, long enough for a read to fail. The window then
+    // shows the whole plan, in the layout its switch names, beside the grid
+    // of the same plan, and never a part of it; once the lock is gone the
+    // switch works.
+    void rebuildBesideAProgramHoldingTheLock_data()
+    {
+        QTest::addColumn<bool>("fromBeforeThePress"); // else taken once the build has read the plan's row
+        QTest::newRow("the lock taken once the plan's row is read") << false;
+        QTest::newRow("the lock held from before the press") << true;
+    }
+
+    void rebuildBesideAProgramHoldingTheLock()
+    {
+        QFETCH(bool, fromBeforeThePress);
+        Program p(busyPlanRows());
+        p.load(PlanBusy);
+        const QStringList techniqueLayout = diagramOutline(p);
+        p.press("BitBtnSwitchView");
+        const QStringList testLayout = diagramOutline(p);
+        p.press("BitBtnSwitchView");
+        QCOMPARE(diagramOutline(p), techniqueLayout);
+        const auto grid = gridRows(p);
+        QCOMPARE(grid.size(), BusyTests);
+        QVERIFY(platform->errors.isEmpty());
+
+        sqlite3_busy_timeout(p.main->FDConnection.handle(), 200);
+        testsupport::OtherConnection other(p.fixture->path());
+        std::optional<testsupport::StatementHook> hook;
+        if (fromBeforeThePress)
+            QCOMPARE(other.exec("BEGIN EXCLUSIVE;"), QString());
+        else
+            hook.emplace(p.main->FDConnection.handle(), QByteArray(Statements::Shared::GetPlanTests), [&] {
+                if (hook->runs() == 1)
+                    other.exec("BEGIN EXCLUSIVE;");
+            });
+        p.press("BitBtnSwitchView");
+        if (hook)
+            QCOMPARE(hook->runs(), 1);
+        hook.reset();
+
+        if (fromBeforeThePress) {
+            QCOMPARE(platform->messages, QStringList{DatabaseMessage});
+            QCOMPARE(platform->errors.size(), 1);
+            QVERIFY2(platform->errors.first().contains(QLatin1String("database is locked")),
+                     qPrintable(platform->errors.first()));
+        } else {
+            QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+        }
+        // The whole plan in the layout the switch names: the former one when
+        // the read failed, the new one when it got through.
+        const int shown = fromBeforeThePress ? 0 : 1;
+        QCOMPARE(Access::switchViewTag(*p.main), shown);
+        QCOMPARE(diagramOutline(p), shown == 0 ? techniqueLayout : testLayout);
+        QCOMPARE(gridRows(p), grid);
+        QCOMPARE(Access::planID(*p.main), PlanBusy);
+        QVERIFY(p.find<QLabel>("RzLabelCopyPlan")->isVisible());
+        QVERIFY(p.find<QLabel>("RzLabelDeletePlan")->isVisible());
+
+        other.exec("ROLLBACK;");
+        platform->clearRecords();
+        p.press("BitBtnSwitchView");
+        QVERIFY(platform->errors.isEmpty());
+        QCOMPARE(Access::switchViewTag(*p.main), 1 - shown);
+        QCOMPARE(diagramOutline(p), shown == 0 ? testLayout : techniqueLayout);
+    }
 
     void switchingTwiceReturnsToTheTechniqueLayout()
     {
