@@ -18,6 +18,7 @@
 #include "widgets/MultiRowTabWidget.h"
 #include "widgets/RankListBox.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QImage>
@@ -873,11 +874,16 @@ private slots:
         Program p(busyPlanRows());
         p.load(PlanBusy);
         const QStringList techniqueLayout = diagramOutline(p);
-        const auto grid = gridRows(p);
-        QCOMPARE(grid.size(), BusyTests);
+        QCOMPARE(gridRows(p).size(), BusyTests);
         p.fixture->exec(QStringLiteral("UPDATE testing_guideline SET name = 'Renamed' WHERE id IS '%1';")
                             .arg(busyTestId(7)));
+        if (press == QLatin1String("Refresh"))
+            p.find<QTabWidget>("RzPageControlViews")->setCurrentWidget(p.find<QWidget>("TabSheetExcel"));
 
+        // Five presses, each waiting for the lock once, take a moment; a
+        // wait for every statement takes seconds (or fails).
+        constexpr int Presses = 5;
+        constexpr qint64 BoundMs = 2000;
         QString editorName;
         QStringList editorChecked;
         int editorListed = 0;
@@ -885,27 +891,33 @@ private slots:
             testsupport::BusyWriter writer(p.fixture->path());
             QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
             const int commitsBefore = writer.commits();
-            if (press == QLatin1String("Switch View")) {
-                p.press("BitBtnSwitchView");
-            } else if (press == QLatin1String("Refresh")) {
-                p.find<QTabWidget>("RzPageControlViews")->setCurrentWidget(p.find<QWidget>("TabSheetExcel"));
-                p.press("BitBtnRefreshSpreadsheet");
-            } else {
-                platform->onModal([&](QDialog &editor) {
-                    editorName = editor.findChild<QLineEdit *>(QStringLiteral("RzEditName"))->text();
-                    auto *list = editor.findChild<CheckListBox *>(QStringLiteral("CheckListBox_discovery"));
-                    editorListed = list->count();
-                    for (int r = 0; r < list->count(); ++r)
-                        if (list->isChecked(r))
-                            editorChecked << list->text(r);
-                });
-                p.doubleClick(p.nodeOf(busyTestId(7)));
+            QElapsedTimer pressing;
+            pressing.start();
+            for (int i = 0; i < Presses; ++i) {
+                if (press == QLatin1String("Switch View")) {
+                    p.press("BitBtnSwitchView");
+                } else if (press == QLatin1String("Refresh")) {
+                    p.press("BitBtnRefreshSpreadsheet");
+                } else {
+                    platform->onModal([&](QDialog &editor) {
+                        editorName = editor.findChild<QLineEdit *>(QStringLiteral("RzEditName"))->text();
+                        auto *list = editor.findChild<CheckListBox *>(QStringLiteral("CheckListBox_discovery"));
+                        editorListed = list->count();
+                        editorChecked.clear();
+                        for (int r = 0; r < list->count(); ++r)
+                            if (list->isChecked(r))
+                                editorChecked << list->text(r);
+                    });
+                    p.doubleClick(p.nodeOf(busyTestId(7)));
+                }
+                QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+                QVERIFY2(platform->messages.isEmpty(), qPrintable(platform->messages.join('\n')));
             }
-            QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
-            QVERIFY2(platform->messages.isEmpty(), qPrintable(platform->messages.join('\n')));
+            const qint64 pressed = pressing.elapsed();
+            QVERIFY2(pressed < BoundMs, qPrintable(QStringLiteral("%1 presses took %2 ms").arg(Presses).arg(pressed)));
             // It went on writing meanwhile.
             QVERIFY(writer.waitForCommits(1));
-            QVERIFY(writer.commits() > commitsBefore);
+            QVERIFY(writer.commits() > commitsBefore + 1);
             QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
         }
 
@@ -920,17 +932,17 @@ private slots:
             QCOMPARE(gridRows(p)[7].second, QStringLiteral("Renamed"));
             QCOMPARE(diagramOutline(p), techniqueLayout);
         } else {
-            QCOMPARE(platform->modalDialogs, QStringList{QStringLiteral("TAddTestingGuidelineForm")});
+            QCOMPARE(platform->modalDialogs.size(), Presses);
             QCOMPARE(editorName, QStringLiteral("Renamed"));
             QCOMPARE(editorListed, BusyTests);
             QCOMPARE(editorChecked, QStringList{QStringLiteral("Technique 07 (T5007)")});
         }
     }
 
-    // Another program swaps the names of two tests in one transaction, again
-    // and again, while the diagram is built again and again: every build
-    // shows a state that was stored, each name once, and the grid beside it
-    // shows that same state.
+    // Another program swaps the names of the first and the last test in one
+    // transaction, every two milliseconds, while the diagram is built again
+    // and again: every build shows a state that was stored, each name once,
+    // and the grid beside it shows that same state.
     void buildsBesideAProgramSwappingTwoNames()
     {
         Program p(busyPlanRows());
@@ -939,7 +951,7 @@ private slots:
                                             "ELSE '%1' END WHERE id IN ('%3', '%4');")
                                  .arg(busyTestName(0), busyTestName(BusyTests - 1), busyTestId(0),
                                       busyTestId(BusyTests - 1));
-        testsupport::BusyWriter writer(p.fixture->path(), swap.toUtf8());
+        testsupport::BusyWriter writer(p.fixture->path(), swap.toUtf8(), 5000, std::chrono::milliseconds(2));
         QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
         int swapsSeen = 0;
         QString lastFirst;
@@ -1012,6 +1024,15 @@ private slots:
             QCOMPARE(hook->runs(), 1);
         hook.reset();
 
+        // The whole plan in the layout the switch names: the former one when
+        // the read failed, the new one when it got through.
+        const int shown = fromBeforeThePress ? 0 : 1;
+        QCOMPARE(diagramOutline(p), shown == 0 ? techniqueLayout : testLayout);
+        QCOMPARE(Access::switchViewTag(*p.main), shown);
+        QCOMPARE(gridRows(p), grid);
+        QCOMPARE(Access::planID(*p.main), PlanBusy);
+        QVERIFY(p.find<QLabel>("RzLabelCopyPlan")->isVisible());
+        QVERIFY(p.find<QLabel>("RzLabelDeletePlan")->isVisible());
         if (fromBeforeThePress) {
             QCOMPARE(platform->messages, QStringList{DatabaseMessage});
             QCOMPARE(platform->errors.size(), 1);
@@ -1020,15 +1041,6 @@ private slots:
         } else {
             QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
         }
-        // The whole plan in the layout the switch names: the former one when
-        // the read failed, the new one when it got through.
-        const int shown = fromBeforeThePress ? 0 : 1;
-        QCOMPARE(Access::switchViewTag(*p.main), shown);
-        QCOMPARE(diagramOutline(p), shown == 0 ? techniqueLayout : testLayout);
-        QCOMPARE(gridRows(p), grid);
-        QCOMPARE(Access::planID(*p.main), PlanBusy);
-        QVERIFY(p.find<QLabel>("RzLabelCopyPlan")->isVisible());
-        QVERIFY(p.find<QLabel>("RzLabelDeletePlan")->isVisible());
 
         other.exec("ROLLBACK;");
         platform->clearRecords();
