@@ -368,6 +368,10 @@ CheckListBox *TAddTestingGuidelineForm::TacticList(int index) const
 void TAddTestingGuidelineForm::UpdateTechniques()
 {
     const QString yes = QStringLiteral("true");
+    if (!FConnectionObj)
+        throw std::runtime_error("The test editor has no database connection");
+    // The eleven lists from one state of the store.
+    store::Transaction reading(*FConnectionObj, store::Transaction::Read);
     for (int i = 0; i < KillChainPhaseNames.size(); ++i) {
         FDQueryGetPhaseTechniques.bind(QStringLiteral("PhaseName"), KillChainPhaseNames[i]);
         FDQueryGetPhaseTechniques.open();

@@ -231,6 +231,8 @@ void TMainForm::LoadCoverageLists()
     const QSignalBlocker planSignals(ui->RzComboBoxPlan);
     const QSignalBlocker groupSignals(ui->RzComboBoxGroup);
 
+    // Both lists from one state of the store.
+    store::Transaction reading(FDConnection, store::Transaction::Read);
     FDQueryGetPlans.open();
     for (int i = 0, n = FDQueryGetPlans.rowCount(); i < n; ++i) {
         FDQueryGetPlans.moveTo(i);
