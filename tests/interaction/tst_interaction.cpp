@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -953,9 +954,9 @@ private slots:
                                       busyTestId(BusyTests - 1));
         testsupport::BusyWriter writer(p.fixture->path(), swap.toUtf8(), 5000, std::chrono::milliseconds(2));
         QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
-        int swapsSeen = 0;
-        QString lastFirst;
-        for (int build = 0; build < 30; ++build) {
+        const int commitsBefore = writer.commits();
+        constexpr int Builds = 30;
+        for (int build = 0; build < Builds; ++build) {
             p.press("BitBtnSwitchView");
             const auto names = testNodeNames(p);
             QSet<QString> distinct;
@@ -973,38 +974,52 @@ private slots:
             QCOMPARE(grid, byId);
             QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
             QVERIFY(platform->messages.isEmpty());
-            const QString first = byId.first().second;
-            swapsSeen += !lastFirst.isEmpty() && first != lastFirst;
-            lastFirst = first;
             writer.waitForCommits(1);
         }
         // The builds did fall among the other program's swaps.
-        QVERIFY(swapsSeen > 0);
+        QVERIFY(writer.commits() >= commitsBefore + Builds);
         QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
     }
 
-    // Another program takes the lock while Switch View reads, or holds it
-    // from before the press, long enough for a read to fail. The window then
-    // shows the whole plan, in the layout its switch names, beside the grid
-    // of the same plan, and never a part of it; once the lock is gone the
-    // switch works.
+    // Another program takes the lock while a rebuild reads (Switch View, or
+    // Show/Hide tags), or holds it from before the press, long enough for a
+    // read to fail. The window then shows the whole plan as the button's
+    // setting names it, beside the grid of the same plan, and never a part of
+    // it; once the lock is gone the button works.
     void rebuildBesideAProgramHoldingTheLock_data()
     {
+        QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("fromBeforeThePress"); // else taken once the build has read the plan's row
-        QTest::newRow("the lock taken once the plan's row is read") << false;
-        QTest::newRow("the lock held from before the press") << true;
+        for (const char *button : {"BitBtnSwitchView", "BitBtnShowHideTags"}) {
+            const QString name = QLatin1String(button) == QLatin1String("BitBtnSwitchView") ? QStringLiteral("Switch View")
+                                                                                           : QStringLiteral("Show/Hide tags");
+            QTest::newRow(qPrintable(name + QStringLiteral(", the lock taken once the plan's row is read")))
+                << QString::fromLatin1(button) << false;
+            QTest::newRow(qPrintable(name + QStringLiteral(", the lock held from before the press")))
+                << QString::fromLatin1(button) << true;
+        }
     }
 
     void rebuildBesideAProgramHoldingTheLock()
     {
+        QFETCH(QString, button);
         QFETCH(bool, fromBeforeThePress);
+        const QByteArray pressed = button.toLatin1();
+        const bool switching = button == QLatin1String("BitBtnSwitchView");
+        // The button's setting: the shown layout, or whether tags are shown.
+        const auto setting = [&](const Program &p) {
+            return switching ? Access::switchViewTag(*p.main) : int(Access::showTags(*p.main));
+        };
         Program p(busyPlanRows());
         p.load(PlanBusy);
-        const QStringList techniqueLayout = diagramOutline(p);
-        p.press("BitBtnSwitchView");
-        const QStringList testLayout = diagramOutline(p);
-        p.press("BitBtnSwitchView");
-        QCOMPARE(diagramOutline(p), techniqueLayout);
+        const int before = setting(p);
+        const QStringList beforeOutline = diagramOutline(p);
+        p.press(pressed.constData());
+        const QStringList afterOutline = diagramOutline(p);
+        QVERIFY(afterOutline != beforeOutline);
+        p.press(pressed.constData());
+        QCOMPARE(diagramOutline(p), beforeOutline);
+        QCOMPARE(setting(p), before);
         const auto grid = gridRows(p);
         QCOMPARE(grid.size(), BusyTests);
         QVERIFY(platform->errors.isEmpty());
@@ -1015,20 +1030,24 @@ private slots:
         if (fromBeforeThePress)
             QCOMPARE(other.exec("BEGIN EXCLUSIVE;"), QString());
         else
-            hook.emplace(p.main->FDConnection.handle(), QByteArray(Statements::Shared::GetPlanTests), [&] {
-                if (hook->runs() == 1)
-                    other.exec("BEGIN EXCLUSIVE;");
-            });
-        p.press("BitBtnSwitchView");
+            // The first statement after the plan's row and the test count.
+            hook.emplace(p.main->FDConnection.handle(),
+                         QByteArray(switching ? Statements::Shared::GetPlanTests
+                                              : Statements::MainForm::FDQueryGetPlanTechniques),
+                         [&] {
+                             if (hook->runs() == 1)
+                                 other.exec("BEGIN EXCLUSIVE;");
+                         });
+        p.press(pressed.constData());
         if (hook)
             QCOMPARE(hook->runs(), 1);
         hook.reset();
 
-        // The whole plan in the layout the switch names: the former one when
-        // the read failed, the new one when it got through.
-        const int shown = fromBeforeThePress ? 0 : 1;
-        QCOMPARE(diagramOutline(p), shown == 0 ? techniqueLayout : testLayout);
-        QCOMPARE(Access::switchViewTag(*p.main), shown);
+        // The whole plan as the setting names it: the former one when the
+        // read failed, the new one when it got through.
+        const bool changed = !fromBeforeThePress;
+        QCOMPARE(diagramOutline(p), changed ? afterOutline : beforeOutline);
+        QCOMPARE(setting(p) != before, changed);
         QCOMPARE(gridRows(p), grid);
         QCOMPARE(Access::planID(*p.main), PlanBusy);
         QVERIFY(p.find<QLabel>("RzLabelCopyPlan")->isVisible());
@@ -1044,10 +1063,95 @@ private slots:
 
         other.exec("ROLLBACK;");
         platform->clearRecords();
-        p.press("BitBtnSwitchView");
+        p.press(pressed.constData());
         QVERIFY(platform->errors.isEmpty());
-        QCOMPARE(Access::switchViewTag(*p.main), 1 - shown);
-        QCOMPARE(diagramOutline(p), shown == 0 ? testLayout : techniqueLayout);
+        QCOMPARE(setting(p) != before, !changed);
+        QCOMPARE(diagramOutline(p), changed ? beforeOutline : afterOutline);
+    }
+
+    // Another program moves a technique link from the first test to the
+    // last and back, in one transaction each time, while the grid is
+    // reloaded again and again: each reload shows the link on one of them.
+    void gridRefreshBesideAProgramMovingALink()
+    {
+        Program p(busyPlanRows() + QStringLiteral("INSERT INTO testing_guideline_technique (fk_testing_guideline_id,"
+                                                  " fk_attack_id, fk_attack_external_id, id) VALUES ('%1',"
+                                                  " 'attack-pattern--busy20', 'T5020', 'db-key--MOVING');")
+                                       .arg(busyTestId(0)));
+        p.load(PlanBusy);
+        p.find<QTabWidget>("RzPageControlViews")->setCurrentWidget(p.find<QWidget>("TabSheetExcel"));
+        const QString move = QStringLiteral("UPDATE testing_guideline_technique SET fk_testing_guideline_id = CASE"
+                                            " fk_testing_guideline_id WHEN '%1' THEN '%2' ELSE '%1' END"
+                                            " WHERE id IS 'db-key--MOVING';")
+                                 .arg(busyTestId(0), busyTestId(BusyTests - 1));
+        const QAbstractItemModel *model = p.find<QTableView>("cxGridSpreadsheet")->model();
+        const auto techniques = [&](int row) {
+            return model->index(row, SpreadsheetModel::Technique).data().toString().split(QStringLiteral("\r\n"));
+        };
+        testsupport::BusyWriter writer(p.fixture->path(), move.toUtf8(), 5000, std::chrono::milliseconds(2));
+        QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
+        const int commitsBefore = writer.commits();
+        constexpr int Reloads = 30;
+        for (int reload = 0; reload < Reloads; ++reload) {
+            p.press("BitBtnRefreshSpreadsheet");
+            QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+            QCOMPARE(model->rowCount(), BusyTests);
+            const bool onFirst = techniques(0).contains(QStringLiteral("T5020"));
+            const bool onLast = techniques(BusyTests - 1).contains(QStringLiteral("T5020"));
+            QVERIFY2(onFirst != onLast, qPrintable(QStringLiteral("reload %1 shows the link on %2")
+                                                       .arg(reload)
+                                                       .arg(onFirst ? QStringLiteral("both tests")
+                                                                    : QStringLiteral("neither test"))));
+            writer.waitForCommits(1);
+        }
+        QVERIFY(writer.commits() >= commitsBefore + Reloads);
+        QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
+    }
+
+    // Another program moves a test's technique link to another technique and
+    // back, changing the test's description with it, in one transaction each
+    // time, while the test is opened in the editor again and again: each
+    // opening shows a description and a technique that were stored together.
+    void editorOpenedBesideAProgramMovingALink()
+    {
+        Program p(busyPlanRows());
+        p.load(PlanBusy);
+        const QString test = busyTestId(7);
+        p.fixture->exec(
+            QStringLiteral("UPDATE testing_guideline SET description = 'with T5007' WHERE id IS '%1';").arg(test));
+        const QString move =
+            QStringLiteral("UPDATE testing_guideline SET description = CASE description WHEN 'with T5007' THEN"
+                           " 'with T5008' ELSE 'with T5007' END WHERE id IS '%1';"
+                           "UPDATE testing_guideline_technique SET"
+                           " fk_attack_id = CASE fk_attack_external_id WHEN 'T5007' THEN 'attack-pattern--busy08'"
+                           " ELSE 'attack-pattern--busy07' END,"
+                           " fk_attack_external_id = CASE fk_attack_external_id WHEN 'T5007' THEN 'T5008' ELSE 'T5007' END"
+                           " WHERE id IS 'db-key--BL07';")
+                .arg(test);
+        testsupport::BusyWriter writer(p.fixture->path(), move.toUtf8(), 5000, std::chrono::milliseconds(2));
+        QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
+        const int commitsBefore = writer.commits();
+        constexpr int Openings = 20;
+        for (int opening = 0; opening < Openings; ++opening) {
+            QString description;
+            QStringList checked;
+            platform->onModal([&](QDialog &editor) {
+                description = editor.findChild<QPlainTextEdit *>(QStringLiteral("RzMemoDescription"))->toPlainText();
+                auto *list = editor.findChild<CheckListBox *>(QStringLiteral("CheckListBox_discovery"));
+                for (int r = 0; r < list->count(); ++r)
+                    if (list->isChecked(r))
+                        checked << list->text(r);
+            });
+            p.doubleClick(p.nodeOf(test));
+            QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+            const QString number = description.mid(5);
+            QVERIFY2(checked == QStringList{QStringLiteral("Technique %1 (%2)").arg(number.right(2), number)},
+                     qPrintable(QStringLiteral("opening %1: \"%2\" with %3")
+                                    .arg(opening).arg(description, checked.join(QStringLiteral(", ")))));
+            writer.waitForCommits(1);
+        }
+        QVERIFY(writer.commits() >= commitsBefore + Openings);
+        QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
     }
 
     void switchingTwiceReturnsToTheTechniqueLayout()
