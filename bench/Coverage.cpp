@@ -115,15 +115,16 @@ double bareRecomputeSeconds(const Workload &workload, int repetitions)
     bench::BareStatement total(db.handle(), FDQueryGetGroupTotalTechniques);
     bench::BareStatement planned(db.handle(), FDQueryGetPlannedTests);
     bench::BareStatement tested(db.handle(), FDQueryGetOnlyTested);
-    // The plan's reads are one read transaction that first finds the plan.
+    // The recompute's reads are one read transaction, in which the plan is
+    // found before its reads.
     bench::BareStatement begin(db.handle(), "BEGIN;");
     bench::BareStatement commit(db.handle(), "COMMIT;");
     bench::BareStatement plan(db.handle(), FDQueryGetPlanDetails);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < repetitions; ++i) {
+        begin.run();
         all.bind(1, workload.groupId);
         benchmark::DoNotOptimize(all.readAll());
-        begin.run();
         plan.bind(1, PlanId);
         total.bind(1, workload.groupId);
         planned.bind(1, PlanId);

@@ -32,11 +32,13 @@ bool installPlanDatabase()
     return bench::installPlanBesideProgram(PlanID, Tests, LinksPerTest, TagsPerTest);
 }
 
-// The diagram's statements in the order each builder runs them.
+// The diagram's statements in the order each builder runs them, inside one
+// read transaction as the builders run them.
 struct BareDiagram
 {
     explicit BareDiagram(sqlite3 *db)
-        : count(db, SQL::FDQueryListAllTestsCount), plan(db, SQL::FDQueryGetPlanDetails),
+        : begin(db, "BEGIN;"), commit(db, "COMMIT;"), count(db, SQL::FDQueryListAllTestsCount),
+          plan(db, SQL::FDQueryGetPlanDetails),
           techniques(db, SQL::FDQueryGetPlanTechniques), technique(db, SQL::FDQueryGetTechniqueFromExternalID),
           testsForTechnique(db, SQL::FDQueryGetTestsForTechniques), planTests(db, SQL::FDQueryGetPlanGuidelines),
           testTechniques(db, SQL::FDQueryGetTestingGuidelineIDAndName), tags(db, SQL::FDQueryGetTags)
@@ -45,9 +47,10 @@ struct BareDiagram
 
     void head()
     {
-        count.readAll();
+        begin.run();
         plan.bind(1, planID);
         plan.readAll();
+        count.readAll();
     }
     void techniqueView()
     {
@@ -63,6 +66,7 @@ struct BareDiagram
                 tags.readAll();
             }
         }
+        commit.run();
     }
     void testView()
     {
@@ -74,12 +78,13 @@ struct BareDiagram
             tags.bind(1, test);
             tags.readAll();
         }
+        commit.run();
     }
     // Both tests statements read SELECT * of testing_guideline, id second.
     static int testIdColumn() { return 1; }
 
     const std::string planID = PlanID.toStdString();
-    bench::BareStatement count, plan, techniques, technique, testsForTechnique, planTests, testTechniques, tags;
+    bench::BareStatement begin, commit, count, plan, techniques, technique, testsForTechnique, planTests, testTechniques, tags;
 };
 
 template <typename F> double millisecondsPerRun(F &&f, int runs)

@@ -89,8 +89,9 @@ struct BareSearch
         clear.run(term);
         for (BareBatch *batch : {&atomic, &attack, &tags, &tests, &plan})
             batch->run(term);
+        const int rows = results.readAll();
         commit.run(term);
-        return results.readAll();
+        return rows;
     }
 };
 

@@ -89,12 +89,13 @@ bool installGridDatabase(benchmark::State &state)
     return true;
 }
 
-// The statements of one reload, on bare sqlite3.
+// The statements of one reload, on bare sqlite3, inside one read
+// transaction as the reload runs them.
 struct BareReload
 {
     explicit BareReload(sqlite3 *db)
-        : tests(db, Statements::MainForm::FDQuerySpreadsheetTests), links(db, Statements::Shared::GetATTACKList),
-          tags(db, Statements::Shared::GetTags)
+        : begin(db, "BEGIN;"), commit(db, "COMMIT;"), tests(db, Statements::MainForm::FDQuerySpreadsheetTests),
+          links(db, Statements::Shared::GetATTACKList), tags(db, Statements::Shared::GetTags)
     {
         const std::string plan = GridPlanId.toStdString();
         sqlite3_stmt *stmt = nullptr;
@@ -106,6 +107,7 @@ struct BareReload
     }
     int run()
     {
+        begin.run();
         tests.bind(1, GridPlanId.toStdString());
         int rows = tests.readAll();
         for (const std::string &id : testIds) {
@@ -114,9 +116,10 @@ struct BareReload
             tags.bind(1, id);
             rows += tags.readAll();
         }
+        commit.run();
         return rows;
     }
-    bench::BareStatement tests, links, tags;
+    bench::BareStatement begin, commit, tests, links, tags;
     std::vector<std::string> testIds;
 };
 

@@ -73,13 +73,18 @@ void BM_RefreshTestNodes(benchmark::State &state)
         }
         bench::BareDatabase db(bench::programDatabasePath());
         bench::BareStatement guideline(db.handle(), SQL::FDQueryGetGuideline);
+        // In one read transaction, as the refresh reads.
+        bench::BareStatement begin(db.handle(), "BEGIN;");
+        bench::BareStatement commit(db.handle(), "COMMIT;");
         const std::vector<int> wanted{guideline.column("name"), guideline.column("framework"),
                                       guideline.column("marked_color")};
         const auto bare = [&] {
+            begin.run();
             for (const std::string &id : testNodeIDs) {
                 guideline.bind(1, id);
                 benchmark::DoNotOptimize(guideline.rows(wanted));
             }
+            commit.run();
         };
         const auto ours = [&] { Access::testCommandsBenchRefreshTestNodes(form); };
         // With the layout the chart makes before it paints again.

@@ -68,21 +68,23 @@ EditorDatabase &database()
     return db;
 }
 
-// The statements of one opening, run bare.
+// The statements of one opening, run bare, inside one read transaction as
+// the editor runs them; and those of a platform box's click, likewise.
 struct BareEditorStatements
 {
     bench::BareDatabase db;
-    bench::BareStatement phase, tools, groups, frameworks, links, test, tags;
+    bench::BareStatement begin, commit, phase, tools, groups, frameworks, links, test, tags;
 
     explicit BareEditorStatements(const QString &path)
-        : db(path), phase(db.handle(), S::FDQueryGetPhaseTechniques), tools(db.handle(), S::FDQueryGetToolsMalware),
+        : db(path), begin(db.handle(), "BEGIN;"), commit(db.handle(), "COMMIT;"),
+          phase(db.handle(), S::FDQueryGetPhaseTechniques), tools(db.handle(), S::FDQueryGetToolsMalware),
           groups(db.handle(), S::FDQueryGetIntrusionSets), frameworks(db.handle(), S::FDQueryGetListOfFrameworks),
           links(db.handle(), S::FDQueryGetATTACKList), test(db.handle(), S::FDQueryGetTest),
           tags(db.handle(), S::FDQueryGetTags)
     {
     }
 
-    int tactics()
+    int phases()
     {
         int rows = 0;
         for (const QString &tactic : KillChainPhaseNames) {
@@ -92,15 +94,29 @@ struct BareEditorStatements
         return rows;
     }
 
+    int tactics()
+    {
+        begin.run();
+        const int rows = phases();
+        commit.run();
+        return rows;
+    }
+
     int opening(bool edit)
     {
-        int rows = tactics() + tools.readAll() + groups.readAll() + frameworks.readAll();
+        begin.run();
+        int rows = 0;
+        if (edit) {
+            test.bind(1, EditedTest);
+            rows += test.readAll();
+        }
+        rows += phases() + tools.readAll() + groups.readAll() + frameworks.readAll();
         if (edit) {
             links.bind(1, EditedTest);
-            test.bind(1, EditedTest);
             tags.bind(1, EditedTest);
-            rows += links.readAll() + test.readAll() + tags.readAll();
+            rows += links.readAll() + tags.readAll();
         }
+        commit.run();
         return rows;
     }
 };

@@ -176,6 +176,13 @@ void TAddTestingGuidelineForm::Setup(bool IsNewMode, const QString &TestingGuide
           &FDQueryDeleteAssociatedTags, &FDQueryGetPlan, &FDQueryGetTest, &FDQueryGetTags, &FDQueryGetTechniqueURL,
           &FDQueryCheckAtomic, &FDQueryGetTechniqueByNumber})
         query->setConnection(FConnectionObj);
+    if (!FConnectionObj)
+        throw std::runtime_error("The test editor has no database connection");
+
+    // Everything the window shows at opening, read as one state of the store:
+    // another program's commits cannot fall between its statements, and the
+    // lock is waited for once.
+    store::Transaction reading(*FConnectionObj, store::Transaction::Read);
 
     FWindows = true;
     FMacOS = true;
@@ -361,6 +368,10 @@ CheckListBox *TAddTestingGuidelineForm::TacticList(int index) const
 void TAddTestingGuidelineForm::UpdateTechniques()
 {
     const QString yes = QStringLiteral("true");
+    if (!FConnectionObj)
+        throw std::runtime_error("The test editor has no database connection");
+    // The eleven lists from one state of the store.
+    store::Transaction reading(*FConnectionObj, store::Transaction::Read);
     for (int i = 0; i < KillChainPhaseNames.size(); ++i) {
         FDQueryGetPhaseTechniques.bind(QStringLiteral("PhaseName"), KillChainPhaseNames[i]);
         FDQueryGetPhaseTechniques.open();
@@ -615,6 +626,10 @@ void TAddTestingGuidelineForm::LoadATTACKList()
 void TAddTestingGuidelineForm::InitializeMissingATTACKList(const QListWidget *MissingItems)
 {
     if (MissingItems) {
+        if (!FConnectionObj)
+            throw std::runtime_error("The test editor has no database connection");
+        // The techniques looked up as one state of the store.
+        store::Transaction reading(*FConnectionObj, store::Transaction::Read);
         for (int r = 0; r < MissingItems->count(); ++r) {
             const QListWidgetItem *row = MissingItems->item(r);
             if (row->checkState() != Qt::Checked || SelectByDisplayText(row->text()))

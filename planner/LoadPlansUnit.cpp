@@ -1,9 +1,12 @@
 #include "planner/LoadPlansUnit.h"
 
 #include "platform/Platform.h"
+#include "store/Transaction.h"
 #include "widgets/CenteringPanel.h"
 
 #include "ui_LoadPlansUnit.h"
+
+#include <stdexcept>
 
 TPlansForm::TPlansForm(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TPlansForm>())
@@ -29,7 +32,11 @@ void TPlansForm::Setup()
     FPlansUniverse.clear();
     FDQueryGetProviders.setConnection(FConnectionObj);
     FDQueryGetProviderPlans.setConnection(FConnectionObj);
+    if (!FConnectionObj)
+        throw std::runtime_error("The load dialog has no database connection");
 
+    // The creators and the first one's plans as one state of the store.
+    store::Transaction reading(*FConnectionObj, store::Transaction::Read);
     FDQueryGetProviders.open();
     const int providers = FDQueryGetProviders.rowCount();
     FDQueryGetProviders.first();

@@ -3,15 +3,18 @@
 #include "platform/Platform.h"
 #include "store/Connection.h"
 #include "store/Query.h"
+#include "store/PlanRow.h"
 #include "store/Statements.h"
 #include "planner/SpreadsheetExport.h"
 #include "planner/SpreadsheetModel.h"
+#include "widgets/OrgChart.h"
 
 #include <QMainWindow>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Ui {
 class TMainForm;
@@ -100,10 +103,13 @@ private:
     // Builds the diagram of plan PlanID again in the shown layout; true when
     // it did. Nothing happens for an empty id. A plan whose row another window
     // or process deleted is not built: a message names it as PlanName, and
-    // the window shows no plan. A failing statement or an unreadable stored
-    // colour ends the build where it is and propagates (the statements
-    // opened are closed again). Taken by value: a build replaces the
-    // window's copy of the loaded plan's row, which callers often pass.
+    // the window shows no plan. A build reads everything it shows (the plan's
+    // row, the count of all tests, the nodes and the grid's rows) in one state
+    // of the store before the window changes: a failing statement or an
+    // unreadable stored colour propagates and leaves the diagram, the grid
+    // and the plan's row as they were (the statements opened are closed
+    // again). Taken by value: a build replaces the window's copy of the
+    // loaded plan's row, which callers often pass.
     bool RebuildPlanDiagram(QString PlanID, QString PlanName);
     // RebuildPlanDiagram for the loaded plan.
     bool RebuildLoadedPlan();
@@ -125,15 +131,40 @@ private:
     static QString TechniqueNodeText(const QString &name, const QString &techniqueNumber);
     static QString TestNodeText(const QString &name, const QString &framework);
 
-    // The plan's row into the FEmulationPlan fields and the count of all
-    // tests into FPlansCount; false, changing neither, when the row is gone.
-    bool LoadPlanRow(const QString &PlanID);
-    // The steps both builders share: LoadPlanRow, then a cleared chart with
-    // the plan node alone; false, with the plan reported gone, when its row
-    // is (the loaded plan found gone is unloaded, any other changes nothing).
-    bool LoadPlanDiagramRoot(const QString &PlanID, const QString &PlanName);
+    // A node of the diagram as a build reads it, before it goes into the chart.
+    struct DiagramNodeRow
+    {
+        int parent; // the parent's index among the rows; -1 for the plan node
+        QString text;
+        QColor color;
+        OrgChartNode::Shape shape;
+        bool hasData; // false for the "Tags" group node
+        QString id;
+    };
+    // What a plan is shown from, read in one state of the store: its row,
+    // the count of all tests, the nodes of a layout (the plan node first)
+    // and the grid's rows.
+    struct PlanView
+    {
+        store::PlanRow row;
+        qint32 testsCount = 0;
+        std::vector<DiagramNodeRow> nodes;
+        std::vector<SpreadsheetModel::Row> gridRows;
+    };
+    // Adds the nodes of a layout below the plan node (row 0) of the view.
+    using ReadLayout = void (TMainForm::*)(PlanView &view);
+    // Reads the view of plan PlanID inside one read transaction, with the
+    // nodes of readLayout when one is given; nothing when the plan's row is
+    // gone. Changes nothing in the window.
+    std::optional<PlanView> ReadPlanView(const QString &PlanID, ReadLayout readLayout);
+    // The steps both builders share: the view read, then shown whole.
+    bool BuildPlanDiagram(const QString &PlanID, const QString &PlanName, ReadLayout readLayout);
+    void ReadTechniqueViewNodes(PlanView &view);
+    void ReadTestViewNodes(PlanView &view);
     // The "Tags" group node and one node per tag of the test, when it has any.
-    void AddTagNodes(class OrgChartNode *testNode, const QString &testID);
+    void ReadTagNodes(PlanView &view, int testNode, const QString &testID);
+    // The view's plan row into the FEmulationPlan fields, its count into FPlansCount.
+    void ShowPlanRow(const PlanView &view);
 
     class OrgChart *PlanDiagram = nullptr;
     // The plan node of the current diagram.
@@ -248,7 +279,11 @@ private:
 
     // ---- tests grid (MainUnitSpreadsheet.cpp) -------------------------------
     void setupSpreadsheet();
+    // Reloads the grid with the tests of plan PlanID, read in one state of
+    // the store; a failing statement leaves the grid empty and propagates.
     void RefreshSpreadsheet(const QString &PlanID);
+    // The grid's rows for plan PlanID, read inside the caller's transaction.
+    std::vector<SpreadsheetModel::Row> ReadSpreadsheetRows(const QString &PlanID);
     // Empties the grid (no plan shown).
     void ClearSpreadsheet();
     void BitBtnRefreshSpreadsheetClick();
@@ -280,6 +315,10 @@ private:
     // process: it is listed no more, nothing is shown for it and Add missing
     // is off.
     void DropCoverageViewPlan();
+    // The drop-downs' choice that the view shows, kept after each recompute;
+    // a recompute that fails sets the drop-downs back to it.
+    void KeepCoverageChoice();
+    void ShowCoverageChoice();
     void RzListBoxInPlanDrawItem(class QPainter *painter, int Index, const QRect &Rect, bool Selected);
     void CheckListBoxNotInPlanClickCheck();
     void RzButtonAddMissingClick();
@@ -293,6 +332,9 @@ private:
     class QBarCategoryAxis *coverageCategoryAxis = nullptr;
     class QValueAxis *coverageValueAxis = nullptr;
     int coverageBarCount = 0; // bars added since the series was last emptied
+    // The ids of the group and the plan the view shows; null for none.
+    QString coverageShownGroupID;
+    QString coverageShownPlanID;
 
     store::Query FDQueryGetPlans{QString::fromUtf8(Statements::MainForm::FDQueryGetPlans), &FDConnection};
     store::Query FDQueryGetGroups{QString::fromUtf8(Statements::MainForm::FDQueryGetGroups), &FDConnection};

@@ -231,6 +231,8 @@ void TMainForm::LoadCoverageLists()
     const QSignalBlocker planSignals(ui->RzComboBoxPlan);
     const QSignalBlocker groupSignals(ui->RzComboBoxGroup);
 
+    // Both lists from one state of the store.
+    store::Transaction reading(FDConnection, store::Transaction::Read);
     FDQueryGetPlans.open();
     for (int i = 0, n = FDQueryGetPlans.rowCount(); i < n; ++i) {
         FDQueryGetPlans.moveTo(i);
@@ -255,82 +257,95 @@ void TMainForm::RzComboBoxCoverageChange()
 {
     QComboBox *groupBox = ui->RzComboBoxGroup;
     QComboBox *planBox = ui->RzComboBoxPlan;
-    if (groupBox->currentIndex() < 0)
+    if (groupBox->currentIndex() < 0) {
+        KeepCoverageChoice();
         return;
+    }
     const QString groupId = groupBox->currentData().toString();
+    const bool planChosen = planBox->currentIndex() >= 0;
+    const QString planId = planChosen ? planBox->currentData().toString() : QString();
 
-    // The group's techniques.
-    FDQueryListAllTechniques.bind(0, groupId);
-    FDQueryListAllTechniques.open();
+    QStringList groupTechniques;
+    bool planGone = false;
+    int totalCount = 0;
+    int testedCount = 0;
+    QStringList plannedTechniques;
+    try {
+        // The group's and the plan's rows as one state of the store, and the
+        // plan's only while it is stored: another window or process may have
+        // deleted it since the list was filled. Nothing is shown anew until
+        // all of it is read.
+        store::Transaction reading(FDConnection, store::Transaction::Read);
+
+        // The group's techniques.
+        FDQueryListAllTechniques.bind(0, groupId);
+        FDQueryListAllTechniques.open();
+        {
+            const int nameColumn = FDQueryListAllTechniques.fieldIndex(QStringLiteral("name"));
+            const int numberColumn = FDQueryListAllTechniques.fieldIndex(QStringLiteral("external_id"));
+            groupTechniques.reserve(FDQueryListAllTechniques.rowCount());
+            for (int i = 0, n = FDQueryListAllTechniques.rowCount(); i < n; ++i)
+                groupTechniques << store::TechniqueDisplayText(FDQueryListAllTechniques.value(i, nameColumn),
+                                                               FDQueryListAllTechniques.value(i, numberColumn));
+        }
+        FDQueryListAllTechniques.close();
+
+        if (planChosen) {
+            planGone = !PlanRowExists(planId);
+            if (!planGone) {
+                FDQueryGetGroupTotalTechniques.bind(0, groupId);
+                FDQueryGetGroupTotalTechniques.open();
+                totalCount = FDQueryGetGroupTotalTechniques.field(QStringLiteral("Techniques")).toInt();
+                FDQueryGetGroupTotalTechniques.close();
+
+                // The plan's techniques: name in the first column, number in the second.
+                FDQueryGetPlannedTests.bind(0, planId);
+                FDQueryGetPlannedTests.open();
+                plannedTechniques.reserve(FDQueryGetPlannedTests.rowCount());
+                for (int i = 0, n = FDQueryGetPlannedTests.rowCount(); i < n; ++i)
+                    plannedTechniques << store::TechniqueDisplayText(FDQueryGetPlannedTests.value(i, 0),
+                                                                     FDQueryGetPlannedTests.value(i, 1));
+                FDQueryGetPlannedTests.close();
+
+                FDQueryGetOnlyTested.bind(0, planId);
+                FDQueryGetOnlyTested.open();
+                testedCount = FDQueryGetOnlyTested.rowCount();
+                FDQueryGetOnlyTested.close();
+            }
+        }
+    } catch (...) {
+        // The view still shows the former choice: so do the drop-downs, and
+        // Add missing stays with the plan the lists show.
+        ShowCoverageChoice();
+        throw;
+    }
+
     QListWidget *total = ui->RzListBoxTotalTechniques;
     total->clear();
-    {
-        const int nameColumn = FDQueryListAllTechniques.fieldIndex(QStringLiteral("name"));
-        const int numberColumn = FDQueryListAllTechniques.fieldIndex(QStringLiteral("external_id"));
-        QStringList texts;
-        texts.reserve(FDQueryListAllTechniques.rowCount());
-        for (int i = 0, n = FDQueryListAllTechniques.rowCount(); i < n; ++i)
-            texts << store::TechniqueDisplayText(FDQueryListAllTechniques.value(i, nameColumn),
-                                                 FDQueryListAllTechniques.value(i, numberColumn));
-        total->addItems(texts);
-    }
-    FDQueryListAllTechniques.close();
-
-    if (planBox->currentIndex() < 0)
+    total->addItems(groupTechniques);
+    if (!planChosen) {
+        KeepCoverageChoice();
         return;
+    }
 
-    FCoverageViewPlanID = planBox->currentData().toString();
+    FCoverageViewPlanID = planId;
     FCoverageViewPlanName = planBox->currentText();
-
-    int totalCount = 0;
-    int plannedCount = 0;
-    int testedCount = 0;
-    {
-        // The plan's rows as one state of the store, and only while the plan
-        // is stored: another window or process may have deleted it since the
-        // list was filled.
-        store::Transaction reading(FDConnection, store::Transaction::Read);
-        if (!PlanRowExists(FCoverageViewPlanID)) {
-            reading.rollback();
-            const QString name = FCoverageViewPlanName;
-            DropCoverageViewPlan();
-            platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("plan"), name));
-            return;
-        }
-
-        FDQueryGetGroupTotalTechniques.bind(0, groupId);
-        FDQueryGetGroupTotalTechniques.open();
-        totalCount = FDQueryGetGroupTotalTechniques.field(QStringLiteral("Techniques")).toInt();
-        FDQueryGetGroupTotalTechniques.close();
-
-        FDQueryGetPlannedTests.bind(0, FCoverageViewPlanID);
-        FDQueryGetPlannedTests.open();
-        plannedCount = FDQueryGetPlannedTests.rowCount();
-
-        FDQueryGetOnlyTested.bind(0, FCoverageViewPlanID);
-        FDQueryGetOnlyTested.open();
-        testedCount = FDQueryGetOnlyTested.rowCount();
-        FDQueryGetOnlyTested.close();
+    if (planGone) {
+        const QString name = FCoverageViewPlanName;
+        DropCoverageViewPlan();
+        platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("plan"), name));
+        return;
     }
 
     emptyCoverageSeries();
     addCoverageBar(totalCount, QStringLiteral("Associated Techniques"), 0x7280FA);
-    addCoverageBar(plannedCount, QStringLiteral("Planned"), 0x9370DB);
+    addCoverageBar(int(plannedTechniques.size()), QStringLiteral("Planned"), 0x9370DB);
     addCoverageBar(testedCount, QStringLiteral("Tested"), 0x5C5CCD);
     finishCoverageSeries();
 
-    // The plan's techniques: name in the first column, number in the second.
     QListWidget *inPlan = ui->RzListBoxInPlan;
     inPlan->clear();
-    {
-        QStringList texts;
-        texts.reserve(plannedCount);
-        for (int i = 0; i < plannedCount; ++i)
-            texts << store::TechniqueDisplayText(FDQueryGetPlannedTests.value(i, 0),
-                                                 FDQueryGetPlannedTests.value(i, 1));
-        inPlan->addItems(texts);
-    }
-    FDQueryGetPlannedTests.close();
+    inPlan->addItems(plannedTechniques);
 
     // The group's techniques that the plan lacks, in the order of the first
     // list, unchecked. Filling the list is no check by the user.
@@ -354,6 +369,26 @@ void TMainForm::RzComboBoxCoverageChange()
     // kept from the former filling would hide it.
     notInPlan->scrollToTop();
     notInPlan->horizontalScrollBar()->setValue(0);
+    KeepCoverageChoice();
+}
+
+void TMainForm::KeepCoverageChoice()
+{
+    coverageShownGroupID = ui->RzComboBoxGroup->currentIndex() >= 0 ? ui->RzComboBoxGroup->currentData().toString()
+                                                                    : QString();
+    coverageShownPlanID = ui->RzComboBoxPlan->currentIndex() >= 0 ? ui->RzComboBoxPlan->currentData().toString()
+                                                                  : QString();
+}
+
+void TMainForm::ShowCoverageChoice()
+{
+    // Set by code: no change event.
+    const QSignalBlocker groupSignals(ui->RzComboBoxGroup);
+    const QSignalBlocker planSignals(ui->RzComboBoxPlan);
+    ui->RzComboBoxGroup->setCurrentIndex(
+        coverageShownGroupID.isNull() ? -1 : ui->RzComboBoxGroup->findData(coverageShownGroupID));
+    ui->RzComboBoxPlan->setCurrentIndex(
+        coverageShownPlanID.isNull() ? -1 : ui->RzComboBoxPlan->findData(coverageShownPlanID));
 }
 
 void TMainForm::DropCoverageViewPlan()
@@ -373,6 +408,7 @@ void TMainForm::DropCoverageViewPlan()
     const QSignalBlocker checkSignals(ui->CheckListBoxNotInPlan);
     ui->CheckListBoxNotInPlan->clear();
     ui->RzButtonAddMissing->setEnabled(false);
+    KeepCoverageChoice();
 }
 
 void TMainForm::emptyCoverageSeries()

@@ -3,6 +3,7 @@
 #include "planner/KorvaneData.h"
 #include "platform/Platform.h"
 #include "store/GoneMessage.h"
+#include "store/Transaction.h"
 #include "store/Values.h"
 #include "widgets/OrgChart.h"
 
@@ -90,58 +91,101 @@ bool TMainForm::RebuildLoadedPlan()
     return RebuildPlanDiagram(FEmulationPlanID, FEmulationPlanName);
 }
 
-bool TMainForm::LoadPlanRow(const QString &PlanID)
+std::optional<TMainForm::PlanView> TMainForm::ReadPlanView(const QString &PlanID, ReadLayout readLayout)
 {
+    // One state of the store for all of it: another program's commits
+    // cannot fall between the statements, and the lock is waited for once.
+    store::Transaction reading(FDConnection, store::Transaction::Read);
+    PlanView view;
     {
         store::ClosingQuery closing(FDQueryGetPlanDetails);
         FDQueryGetPlanDetails.bind(QStringLiteral("ID"), PlanID);
         FDQueryGetPlanDetails.open();
-        // A plan deleted meanwhile leaves the loaded plan's fields as they are.
+        // Another window or process may have deleted the plan.
         if (FDQueryGetPlanDetails.rowCount() == 0)
-            return false;
+            return std::nullopt;
         FDQueryGetPlanDetails.first();
         const auto column = [this](const char *name) { return FDQueryGetPlanDetails.field(QLatin1String(name)); };
-        FEmulationPlanBundle = column("fk_bundle_id");
-        FEmulationPlanID = PlanID;
-        FEmulationPlanCreatedByRef = column("created_by_ref");
-        FEmulationPlanName = column("name");
-        FEmulationPlanDescription = column("description");
-        FEmulationPlanCreated = column("created");
-        FEmulationPlanModified = column("modified");
-        FEmulationPlanStartDate = column("start_date");
-        FEmulationPlanEndDate = column("end_date");
-        FEmulationPlanRevoked = column("revoked");
-        FEmulationPlanMarkedColor = column("marked_color");
+        view.row = store::PlanRow{.bundle = column("fk_bundle_id"),
+                                  .id = PlanID,
+                                  .createdByRef = column("created_by_ref"),
+                                  .name = column("name"),
+                                  .description = column("description"),
+                                  .created = column("created"),
+                                  .modified = column("modified"),
+                                  .startDate = column("start_date"),
+                                  .endDate = column("end_date"),
+                                  .revoked = column("revoked"),
+                                  .markedColor = column("marked_color")};
     }
-
-    store::ClosingQuery closing(FDQueryListAllTestsCount);
-    FDQueryListAllTestsCount.open();
-    FDQueryListAllTestsCount.first();
-    FPlansCount = FDQueryListAllTestsCount.field(QStringLiteral("TOTAL_TESTS")).toInt();
-    return true;
+    {
+        store::ClosingQuery closing(FDQueryListAllTestsCount);
+        FDQueryListAllTestsCount.open();
+        FDQueryListAllTestsCount.first();
+        view.testsCount = FDQueryListAllTestsCount.field(QStringLiteral("TOTAL_TESTS")).toInt();
+    }
+    if (readLayout) {
+        view.nodes.push_back({-1, TwoBlanks + view.row.name + TwoBlanks, storedColor(view.row.markedColor),
+                              Shape::Rectangle, true, PlanID});
+        (this->*readLayout)(view);
+    }
+    view.gridRows = ReadSpreadsheetRows(PlanID);
+    return view;
 }
 
-bool TMainForm::LoadPlanDiagramRoot(const QString &PlanID, const QString &PlanName)
+void TMainForm::ShowPlanRow(const PlanView &view)
 {
-    // Another window or process may have deleted the plan since it was
-    // chosen: there is no row to build from. The loaded plan found gone is
-    // shown no more; any other leaves the window as it was.
-    if (!LoadPlanRow(PlanID)) {
+    FEmulationPlanBundle = view.row.bundle;
+    FEmulationPlanID = view.row.id;
+    FEmulationPlanCreatedByRef = view.row.createdByRef;
+    FEmulationPlanName = view.row.name;
+    FEmulationPlanDescription = view.row.description;
+    FEmulationPlanCreated = view.row.created;
+    FEmulationPlanModified = view.row.modified;
+    FEmulationPlanStartDate = view.row.startDate;
+    FEmulationPlanEndDate = view.row.endDate;
+    FEmulationPlanRevoked = view.row.revoked;
+    FEmulationPlanMarkedColor = view.row.markedColor;
+    FPlansCount = view.testsCount;
+}
+
+bool TMainForm::BuildPlanDiagram(const QString &PlanID, const QString &PlanName, ReadLayout readLayout)
+{
+    if (PlanID.isEmpty())
+        return false;
+    // Everything is read before anything on screen changes: a build that
+    // fails leaves the window as it was, never a part of the plan beside
+    // the grid of the whole.
+    std::optional<PlanView> view = ReadPlanView(PlanID, readLayout);
+    if (!view) {
+        // The loaded plan found gone is shown no more; any other leaves the
+        // window as it was.
         if (FPlanLoaded && PlanID == FEmulationPlanID)
             ReportGonePlan(PlanName);
         else
             platform::Prompts::showMessage(this, store::GoneMessage(QStringLiteral("plan"), PlanName));
         return false;
     }
+
+    ShowPlanRow(*view);
     PlanDiagram->clear();
+    std::vector<OrgChartNode *> added;
+    added.reserve(view->nodes.size());
+    for (const DiagramNodeRow &row : view->nodes) {
+        TKorvaneData *data = row.hasData ? new TKorvaneData{row.id} : nullptr;
+        OrgChartNode *node = row.parent < 0 ? PlanDiagram->addRoot(row.text, row.color, row.shape, data)
+                                            : PlanDiagram->addChild(added[size_t(row.parent)], row.text, row.color,
+                                                                    row.shape, data);
+        added.push_back(node);
+    }
     // The first node of an empty chart becomes the selected node.
-    FFirstNode = PlanDiagram->addRoot(TwoBlanks + FEmulationPlanName + TwoBlanks, Qt::white, Shape::Rectangle,
-                                      new TKorvaneData{FEmulationPlanID});
-    FFirstNode->setColor(storedColor(FEmulationPlanMarkedColor));
+    FFirstNode = added.front();
+    FFirstNode->expandAll();
+    cxGridSpreadsheetDBTableViewTests->setRows(std::move(view->gridRows));
     return true;
 }
 
-void TMainForm::AddTagNodes(OrgChartNode *testNode, const QString &testID)
+void TMainForm::ReadTagNodes(PlanView &view, int testNode, const QString &testID)
 {
     store::ClosingQuery closing(FDQueryGetTags);
     FDQueryGetTags.bind(QStringLiteral("ID"), testID);
@@ -149,121 +193,112 @@ void TMainForm::AddTagNodes(OrgChartNode *testNode, const QString &testID)
     const int rows = FDQueryGetTags.rowCount();
     if (rows == 0)
         return;
-    OrgChartNode *group = PlanDiagram->addChild(testNode, QStringLiteral("Tags"), store::toQColor(TagGroupNodeColor),
-                                                Shape::Diamond, nullptr);
+    const int group = int(view.nodes.size());
+    view.nodes.push_back({testNode, QStringLiteral("Tags"), store::toQColor(TagGroupNodeColor), Shape::Diamond, false, {}});
     FDQueryGetTags.first();
     for (int row = 0; row < rows; ++row) {
-        OrgChartNode *tag = PlanDiagram->addChild(group, FDQueryGetTags.field(QStringLiteral("tag")), Qt::white,
-                                                  Shape::RoundRect,
-                                                  new TKorvaneData{FDQueryGetTags.field(QStringLiteral("id"))});
-        tag->setColor(storedColor(FDQueryGetTags.field(QStringLiteral("tag_color"))));
+        view.nodes.push_back({group, FDQueryGetTags.field(QStringLiteral("tag")),
+                              storedColor(FDQueryGetTags.field(QStringLiteral("tag_color"))), Shape::RoundRect, true,
+                              FDQueryGetTags.field(QStringLiteral("id"))});
         FDQueryGetTags.next();
     }
 }
 
 bool TMainForm::LoadPlanTechniqueView(QString PlanID, QString PlanName)
 {
-    if (PlanID.isEmpty() || !LoadPlanDiagramRoot(PlanID, PlanName))
-        return false;
+    return BuildPlanDiagram(PlanID, PlanName, &TMainForm::ReadTechniqueViewNodes);
+}
 
-    {
-        store::ClosingQuery closingTechniques(FDQueryGetPlanTechniques);
-        FDQueryGetPlanTechniques.bind(QStringLiteral("PlanID"), FEmulationPlanID);
-        FDQueryGetPlanTechniques.open();
-        FDQueryGetPlanTechniques.first();
-        const int techniques = FDQueryGetPlanTechniques.rowCount();
-        for (int t = 0; t < techniques; ++t) {
-            const QString number = FDQueryGetPlanTechniques.field(QStringLiteral("fk_attack_external_id"));
+void TMainForm::ReadTechniqueViewNodes(PlanView &view)
+{
+    const QString &planID = view.row.id;
+    store::ClosingQuery closingTechniques(FDQueryGetPlanTechniques);
+    FDQueryGetPlanTechniques.bind(QStringLiteral("PlanID"), planID);
+    FDQueryGetPlanTechniques.open();
+    FDQueryGetPlanTechniques.first();
+    const int techniques = FDQueryGetPlanTechniques.rowCount();
+    for (int t = 0; t < techniques; ++t) {
+        const QString number = FDQueryGetPlanTechniques.field(QStringLiteral("fk_attack_external_id"));
 
-            // A number that no technique object carries gives an empty name and id.
-            QString techniqueName;
-            QString techniqueID;
-            {
-                store::ClosingQuery closing(FDQueryGetTechniqueFromExternalID);
-                FDQueryGetTechniqueFromExternalID.bind(QStringLiteral("TECHNIQUE_EXTERNAL_NAME"), number);
-                FDQueryGetTechniqueFromExternalID.open();
-                FDQueryGetTechniqueFromExternalID.first();
-                techniqueName = FDQueryGetTechniqueFromExternalID.field(QStringLiteral("name"));
-                techniqueID = FDQueryGetTechniqueFromExternalID.field(QStringLiteral("id"));
-            }
-            OrgChartNode *techniqueNode =
-                PlanDiagram->addChild(FFirstNode, TechniqueNodeText(techniqueName, number),
-                                      store::toQColor(TechniqueNodeColor), Shape::Rectangle,
-                                      new TKorvaneData{techniqueID});
-
-            store::ClosingQuery closingTests(FDQueryGetTestsForTechniques);
-            FDQueryGetTestsForTechniques.bind(QStringLiteral("TECHNIQUE_EXTERNAL_NAME"), number);
-            FDQueryGetTestsForTechniques.bind(QStringLiteral("PLAN_ID"), FEmulationPlanID);
-            FDQueryGetTestsForTechniques.open();
-            FDQueryGetTestsForTechniques.first();
-            const int tests = FDQueryGetTestsForTechniques.rowCount();
-            for (int row = 0; row < tests; ++row) {
-                const QString testID = FDQueryGetTestsForTechniques.field(QStringLiteral("id"));
-                OrgChartNode *testNode = PlanDiagram->addChild(
-                    techniqueNode,
-                    TestNodeText(FDQueryGetTestsForTechniques.field(QStringLiteral("name")),
-                                 FDQueryGetTestsForTechniques.field(QStringLiteral("framework"))),
-                    Qt::white, Shape::Rectangle, new TKorvaneData{testID});
-                testNode->setColor(storedColor(FDQueryGetTestsForTechniques.field(QStringLiteral("marked_color"))));
-                if (FShowTags)
-                    AddTagNodes(testNode, testID);
-                FDQueryGetTestsForTechniques.next();
-            }
-            FDQueryGetPlanTechniques.next();
+        // A number that no technique object carries gives an empty name and id.
+        QString techniqueName;
+        QString techniqueID;
+        {
+            store::ClosingQuery closing(FDQueryGetTechniqueFromExternalID);
+            FDQueryGetTechniqueFromExternalID.bind(QStringLiteral("TECHNIQUE_EXTERNAL_NAME"), number);
+            FDQueryGetTechniqueFromExternalID.open();
+            FDQueryGetTechniqueFromExternalID.first();
+            techniqueName = FDQueryGetTechniqueFromExternalID.field(QStringLiteral("name"));
+            techniqueID = FDQueryGetTechniqueFromExternalID.field(QStringLiteral("id"));
         }
-    }
+        const int techniqueNode = int(view.nodes.size());
+        view.nodes.push_back({0, TechniqueNodeText(techniqueName, number), store::toQColor(TechniqueNodeColor),
+                              Shape::Rectangle, true, techniqueID});
 
-    FFirstNode->expandAll();
-    RefreshSpreadsheet(FEmulationPlanID);
-    return true;
+        store::ClosingQuery closingTests(FDQueryGetTestsForTechniques);
+        FDQueryGetTestsForTechniques.bind(QStringLiteral("TECHNIQUE_EXTERNAL_NAME"), number);
+        FDQueryGetTestsForTechniques.bind(QStringLiteral("PLAN_ID"), planID);
+        FDQueryGetTestsForTechniques.open();
+        FDQueryGetTestsForTechniques.first();
+        const int tests = FDQueryGetTestsForTechniques.rowCount();
+        for (int row = 0; row < tests; ++row) {
+            const QString testID = FDQueryGetTestsForTechniques.field(QStringLiteral("id"));
+            const int testNode = int(view.nodes.size());
+            view.nodes.push_back({techniqueNode,
+                                  TestNodeText(FDQueryGetTestsForTechniques.field(QStringLiteral("name")),
+                                               FDQueryGetTestsForTechniques.field(QStringLiteral("framework"))),
+                                  storedColor(FDQueryGetTestsForTechniques.field(QStringLiteral("marked_color"))),
+                                  Shape::Rectangle, true, testID});
+            if (FShowTags)
+                ReadTagNodes(view, testNode, testID);
+            FDQueryGetTestsForTechniques.next();
+        }
+        FDQueryGetPlanTechniques.next();
+    }
 }
 
 bool TMainForm::LoadPlanTestView(QString PlanID, QString PlanName)
 {
-    if (PlanID.isEmpty() || !LoadPlanDiagramRoot(PlanID, PlanName))
-        return false;
+    return BuildPlanDiagram(PlanID, PlanName, &TMainForm::ReadTestViewNodes);
+}
 
-    {
-        store::ClosingQuery closingTests(FDQueryGetPlanGuidelines);
-        FDQueryGetPlanGuidelines.bind(QStringLiteral("ID"), FEmulationPlanID);
-        FDQueryGetPlanGuidelines.open();
-        FDQueryGetPlanGuidelines.first();
-        const int tests = FDQueryGetPlanGuidelines.rowCount();
-        for (int row = 0; row < tests; ++row) {
-            const QString testID = FDQueryGetPlanGuidelines.field(QStringLiteral("id"));
-            OrgChartNode *testNode = PlanDiagram->addChild(
-                FFirstNode,
-                TestNodeText(FDQueryGetPlanGuidelines.field(QStringLiteral("name")),
-                             FDQueryGetPlanGuidelines.field(QStringLiteral("framework"))),
-                Qt::white, Shape::Rectangle, new TKorvaneData{testID});
-            testNode->setColor(storedColor(FDQueryGetPlanGuidelines.field(QStringLiteral("marked_color"))));
+void TMainForm::ReadTestViewNodes(PlanView &view)
+{
+    store::ClosingQuery closingTests(FDQueryGetPlanGuidelines);
+    FDQueryGetPlanGuidelines.bind(QStringLiteral("ID"), view.row.id);
+    FDQueryGetPlanGuidelines.open();
+    FDQueryGetPlanGuidelines.first();
+    const int tests = FDQueryGetPlanGuidelines.rowCount();
+    for (int row = 0; row < tests; ++row) {
+        const QString testID = FDQueryGetPlanGuidelines.field(QStringLiteral("id"));
+        const int testNode = int(view.nodes.size());
+        view.nodes.push_back({0,
+                              TestNodeText(FDQueryGetPlanGuidelines.field(QStringLiteral("name")),
+                                           FDQueryGetPlanGuidelines.field(QStringLiteral("framework"))),
+                              storedColor(FDQueryGetPlanGuidelines.field(QStringLiteral("marked_color"))),
+                              Shape::Rectangle, true, testID});
 
-            {
-                // Links whose technique id names no object give no node (the
-                // statement joins on it).
-                store::ClosingQuery closing(FDQueryGetTestingGuidelineIDAndName);
-                FDQueryGetTestingGuidelineIDAndName.bind(QStringLiteral("ID"), testID);
-                FDQueryGetTestingGuidelineIDAndName.open();
-                FDQueryGetTestingGuidelineIDAndName.first();
-                const int techniques = FDQueryGetTestingGuidelineIDAndName.rowCount();
-                for (int t = 0; t < techniques; ++t) {
-                    PlanDiagram->addChild(
-                        testNode,
-                        TechniqueNodeText(FDQueryGetTestingGuidelineIDAndName.field(QStringLiteral("name")),
-                                          FDQueryGetTestingGuidelineIDAndName.field(QStringLiteral("fk_attack_external_id"))),
-                        store::toQColor(TechniqueNodeColor), Shape::Rectangle,
-                        new TKorvaneData{FDQueryGetTestingGuidelineIDAndName.field(QStringLiteral("id"))});
-                    FDQueryGetTestingGuidelineIDAndName.next();
-                }
+        {
+            // Links whose technique id names no object give no node (the
+            // statement joins on it).
+            store::ClosingQuery closing(FDQueryGetTestingGuidelineIDAndName);
+            FDQueryGetTestingGuidelineIDAndName.bind(QStringLiteral("ID"), testID);
+            FDQueryGetTestingGuidelineIDAndName.open();
+            FDQueryGetTestingGuidelineIDAndName.first();
+            const int techniques = FDQueryGetTestingGuidelineIDAndName.rowCount();
+            for (int t = 0; t < techniques; ++t) {
+                view.nodes.push_back(
+                    {testNode,
+                     TechniqueNodeText(FDQueryGetTestingGuidelineIDAndName.field(QStringLiteral("name")),
+                                       FDQueryGetTestingGuidelineIDAndName.field(QStringLiteral("fk_attack_external_id"))),
+                     store::toQColor(TechniqueNodeColor), Shape::Rectangle, true,
+                     FDQueryGetTestingGuidelineIDAndName.field(QStringLiteral("id"))});
+                FDQueryGetTestingGuidelineIDAndName.next();
             }
-
-            if (FShowTags)
-                AddTagNodes(testNode, testID);
-            FDQueryGetPlanGuidelines.next();
         }
-    }
 
-    FFirstNode->expandAll();
-    RefreshSpreadsheet(FEmulationPlanID);
-    return true;
+        if (FShowTags)
+            ReadTagNodes(view, testNode, testID);
+        FDQueryGetPlanGuidelines.next();
+    }
 }

@@ -228,6 +228,8 @@ bool TMainForm::StoreNodeColor(store::Query &Row, store::Query &Update, const QS
 
 void TMainForm::RefreshTestNodes()
 {
+    // Every test node from one state of the store.
+    store::Transaction reading(FDConnection, store::Transaction::Read);
     const int count = PlanDiagram->count();
     for (int index = 0; index < count; ++index) {
         OrgChartNode *node = PlanDiagram->nodeAtIndex(index);
@@ -251,17 +253,31 @@ void TMainForm::RefreshTestNodes()
 void TMainForm::BitBtnShowHideTagsClick()
 {
     FShowTags = !FShowTags;
-    RebuildLoadedPlan();
+    try {
+        RebuildLoadedPlan();
+    } catch (...) {
+        // Not built: the diagram shows the tags as it did, and the next
+        // build follows it.
+        FShowTags = !FShowTags;
+        throw;
+    }
 }
 
 void TMainForm::BitBtnSwitchViewClick()
 {
-    if (SwitchViewTag() != 0) {
-        SetSwitchViewTag(0);
-        LoadPlanTechniqueView(FEmulationPlanID, FEmulationPlanName);
-    } else {
-        SetSwitchViewTag(1);
-        LoadPlanTestView(FEmulationPlanID, FEmulationPlanName);
+    const int shown = SwitchViewTag();
+    try {
+        if (shown != 0) {
+            SetSwitchViewTag(0);
+            LoadPlanTechniqueView(FEmulationPlanID, FEmulationPlanName);
+        } else {
+            SetSwitchViewTag(1);
+            LoadPlanTestView(FEmulationPlanID, FEmulationPlanName);
+        }
+    } catch (...) {
+        // Not built: the former layout is still the one shown.
+        SetSwitchViewTag(shown);
+        throw;
     }
     PlanDiagramClick();
 }

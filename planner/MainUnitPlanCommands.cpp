@@ -134,11 +134,13 @@ void TMainForm::RzLabelCreateNewPlanClick()
     // are read as a build reads them, so that a copy or an export made next
     // works on the new plan, and the grid shows its tests (none). Another
     // process may have deleted it already; the window then stays as it was.
-    if (!LoadPlanRow(dialog->FEmulationPlanID)) {
+    std::optional<PlanView> view = ReadPlanView(dialog->FEmulationPlanID, nullptr);
+    if (!view) {
         platform::Prompts::showMessage(this,
                                        store::GoneMessage(QStringLiteral("plan"), dialog->FEmulationPlanName));
         return;
     }
+    ShowPlanRow(*view);
     // The new plan as a root node alone, in the colour of technique nodes
     // until the next build shows its stored colour.
     PlanDiagram->clear();
@@ -146,7 +148,7 @@ void TMainForm::RzLabelCreateNewPlanClick()
     data->ID = dialog->FEmulationPlanID;
     FFirstNode = PlanDiagram->addRoot(QStringLiteral("  ") + dialog->FEmulationPlanName + QStringLiteral("  "),
                                       store::toQColor(36095), OrgChartNode::Shape::Rectangle, data);
-    RefreshSpreadsheet(FEmulationPlanID);
+    cxGridSpreadsheetDBTableViewTests->setRows(std::move(view->gridRows));
 
     FPlanLoaded = true;
     SetPlanCommandStates(PlanCommand::Create);

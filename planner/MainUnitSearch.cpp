@@ -85,8 +85,10 @@ void TMainForm::cxButtonEditAllEventsSearchTextPropertiesButtonClick()
 
         const QString term = ui->cxButtonEditAllEventsSearchText->text();
         {
-            // One commit for the clearing and all five batches; on a failure
-            // the scratch table stays as it was before the search.
+            // The clearing, all five batches and the read of the results in
+            // one transaction: another copy of the program fills the same
+            // table, and cannot come between our fill and our read. On a
+            // failure the scratch table stays as it was before the search.
             store::Transaction transaction(FDConnection);
             FDQueryClearSearchData.execSQL();
             for (store::Query *batch : {&FDQuerySearchAtomic, &FDQuerySearchATTACK, &FDQuerySearchTags,
@@ -94,11 +96,10 @@ void TMainForm::cxButtonEditAllEventsSearchTextPropertiesButtonClick()
                 batch->bind(QStringLiteral("SEARCH_TERM"), term);
                 batch->execSQL();
             }
+            searchResultsModel->beginReload();
+            FDQueryGetSearchResults.open();
             transaction.commit();
         }
-
-        searchResultsModel->beginReload();
-        FDQueryGetSearchResults.open();
         searchResultsModel->endReload();
     } catch (...) {
         // A database failure has been reported by the error hook; the search

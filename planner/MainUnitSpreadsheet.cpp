@@ -1,6 +1,7 @@
 #include "planner/MainUnit.h"
 
 #include "platform/Platform.h"
+#include "store/Transaction.h"
 #include "store/Values.h"
 #include "widgets/AutoHeightRows.h"
 #include "widgets/CheckComboBox.h"
@@ -186,9 +187,23 @@ void TMainForm::ClearSpreadsheet()
 
 void TMainForm::RefreshSpreadsheet(const QString &PlanID)
 {
-    // The old rows and their name-cell styles go first: should a statement
-    // fail, the grid is left empty rather than showing another plan's tests.
-    ClearSpreadsheet();
+    std::vector<SpreadsheetModel::Row> rows;
+    try {
+        // The tests and their techniques and tags as one state of the store.
+        store::Transaction reading(FDConnection, store::Transaction::Read);
+        rows = ReadSpreadsheetRows(PlanID);
+    } catch (...) {
+        // Should a statement fail, the grid is left empty rather than
+        // showing what the store held before.
+        ClearSpreadsheet();
+        throw;
+    }
+    cxGridSpreadsheetDBTableViewTests->setRows(std::move(rows));
+}
+
+std::vector<SpreadsheetModel::Row> TMainForm::ReadSpreadsheetRows(const QString &PlanID)
+{
+    FDQuerySpreadsheetTests.close();
     FDQuerySpreadsheetTests.bind(QStringLiteral("PLAN_ID"), PlanID);
     FDQuerySpreadsheetTests.open();
 
@@ -212,7 +227,7 @@ void TMainForm::RefreshSpreadsheet(const QString &PlanID)
         cxGridSpreadsheetDBTableViewTestsTagGetDataText(r, row.texts[SpreadsheetModel::Tag]);
         cxGridSpreadsheetDBTableViewTestsNameStylesGetContentStyle(r, row.nameStyle);
     }
-    cxGridSpreadsheetDBTableViewTests->setRows(std::move(rows));
+    return rows;
 }
 
 void TMainForm::cxGridSpreadsheetDBTableViewTestsTechniqueGetDataText(int ARecordIndex, QString &AText)
@@ -253,13 +268,18 @@ void TMainForm::BitBtnRefreshSpreadsheetClick()
 {
     if (!FPlanLoaded)
         return;
+    bool stored = false;
+    {
+        // The check and the reload see one state of the store.
+        store::Transaction reading(FDConnection, store::Transaction::Read);
+        stored = PlanRowExists(FEmulationPlanID);
+        if (stored)
+            RefreshSpreadsheet(FEmulationPlanID);
+    }
     // Not an empty grid beside the diagram of a plan that another window or
     // process deleted: the plan is named as gone and no longer shown.
-    if (!PlanRowExists(FEmulationPlanID)) {
+    if (!stored)
         ReportGonePlan(FEmulationPlanName);
-        return;
-    }
-    RefreshSpreadsheet(FEmulationPlanID);
 }
 
 void TMainForm::cxCheckComboBoxViewOptionsPropertiesChange()

@@ -15,6 +15,8 @@
 #include <QPalette>
 #include <QTime>
 
+#include <stdexcept>
+
 namespace {
 
 const QString AddNewReference = QStringLiteral("--add new reference--");
@@ -69,7 +71,11 @@ void TNewPlanForm::Setup(bool IsNew, const QString &EmulationPlanID)
     for (store::Query *query : {&FDQueryGetProviders, &FDQueryInsertNewPlan, &FDQueryGetEmulationPlan,
                                 &FDQueryDeleteEmulationPlan, &FDQueryInsertNewProvider, &FDQueryGetAuthor})
         query->setConnection(FConnectionObj);
+    if (!FConnectionObj)
+        throw std::runtime_error("The plan dialog has no database connection");
 
+    // The authors and the plan's row as one state of the store.
+    store::Transaction reading(*FConnectionObj, store::Transaction::Read);
     FillProviders();
     // Only the user's choice reaches the handler, never a selection by code.
     connect(ui->RzComboBoxProviders, &QComboBox::activated, this,

@@ -9,6 +9,8 @@
 #include "ui_OrderUnit.h"
 #include "widgets/CenteringPanel.h"
 
+#include <stdexcept>
+
 Q_DECLARE_METATYPE(TTestItem *)
 
 TOrderForm::TOrderForm(QWidget *parent)
@@ -43,7 +45,11 @@ void TOrderForm::Setup()
     FDQueryListTests.setConnection(FConnection);
     FDQueryGetSpecificTestName.setConnection(FConnection);
     FDQueryGetPlan.setConnection(FConnection);
+    if (!FConnection)
+        throw std::runtime_error("The arrange dialog has no database connection");
 
+    // The plan's tests as one state of the store.
+    store::Transaction reading(*FConnection, store::Transaction::Read);
     FDQueryListTests.bind(0, FEmulationPlanID);
     FDQueryListTests.open();
     const int count = FDQueryListTests.rowCount();

@@ -2,10 +2,30 @@
 
 #include <sqlite3.h>
 
+#include <thread>
+
 namespace store {
 
 namespace {
-constexpr int BusyTimeoutMs = 5000;
+// How long a statement waits for a lock another connection holds, and how
+// often it tries again meanwhile. SQLite's own wait sleeps up to 100 ms
+// between tries; beside a program that commits with no pause, the file is
+// free only for moments between its transactions, and tries that far apart
+// nearly always miss them.
+constexpr auto BusyTimeout = std::chrono::milliseconds(5000);
+constexpr auto BusyRetry = std::chrono::milliseconds(1);
+} // namespace
+
+int Connection::busyHandler(void *self, int tries)
+{
+    auto *connection = static_cast<Connection *>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0)
+        connection->m_busySince = now;
+    if (now - connection->m_busySince >= BusyTimeout)
+        return 0;
+    std::this_thread::sleep_for(BusyRetry);
+    return 1;
 }
 
 Connection::Connection() = default;
@@ -29,7 +49,7 @@ void Connection::open(const QString &path)
     }
     m_db = db;
     ++m_generation;
-    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    sqlite3_busy_handler(m_db, &Connection::busyHandler, this);
     sqlite3_extended_result_codes(m_db, 1);
 }
 

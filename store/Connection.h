@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 struct sqlite3;
@@ -63,12 +64,15 @@ private:
 
     void finalizeAll();
     void abandonTransaction();
+    // Waits a few seconds at most for another connection's lock, trying again often.
+    static int busyHandler(void *self, int tries);
 
     sqlite3 *m_db = nullptr;
     QString m_path;
     ErrorHook m_hook;
     QHash<QByteArray, Prepared> m_cache;
     quint64 m_generation = 1;
+    std::chrono::steady_clock::time_point m_busySince;
 };
 
 } // namespace store

@@ -28,6 +28,8 @@
 #include <QValueAxis>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <functional>
 #include <memory>
 
@@ -384,7 +386,8 @@ private slots:
     void planListIsAsAtStartUp();
     void nonGroupTechniquesDrawnRed();
     void checkMarksEnableTheButton();
-    void failingChangeKeepsFinishedSteps();
+    void failedChangeKeepsTheShownChoice_data();
+    void failedChangeKeepsTheShownChoice();
     void addTestForMissing_data();
     void addTestForMissing();
     void addWithNothingCheckedWritesNothing();
@@ -866,32 +869,96 @@ void TestCoverage::checkMarksEnableTheButton()
     QVERIFY(button->isEnabled());
 }
 
-void TestCoverage::failingChangeKeepsFinishedSteps()
+void TestCoverage::failedChangeKeepsTheShownChoice_data()
 {
+    QTest::addColumn<bool>("planChanged"); // else the group
+    QTest::addColumn<bool>("locked");      // another program holds the lock; else a table is missing
+    QTest::newRow("group, a table missing") << false << false;
+    QTest::newRow("plan, a table missing") << true << false;
+    QTest::newRow("plan, another program holding the lock") << true << true;
+}
+
+// A recompute that fails shows nothing anew: the drop-downs go back to the
+// group and the plan the chart and the lists show, and Add missing adds to
+// that plan.
+void TestCoverage::failedChangeKeepsTheShownChoice()
+{
+    QFETCH(bool, planChanged);
+    QFETCH(bool, locked);
+
     Fixture fixture(Fixture::Place::BesideProgram);
     Rows rows(fixture);
-    rows.standard();
+    rows.standardWithTwoPlans();
     rows.group("intrusion-set--beta", "Beta");
     rows.uses("intrusion-set--beta", "attack-pattern--9");
-    rows.test("emulation-plan--one", "testing-guideline--1");
-    rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
 
     testsupport::ScriptedPlatform platform;
     Program program;
     program.chooseGroup("Alpha");
     program.choosePlan("Plan One");
-    QCOMPARE(program.bars(), QList<int>({3, 1, 0}));
+    QCOMPARE(program.bars(), QList<int>({3, 1, 1}));
+    const QStringList total = texts(program.totalList());
+    const QStringList inPlan = texts(program.inPlanList());
+    const QStringList notInPlan = texts(program.notInPlanList());
+    check(program.notInPlanList(), "Spearphishing (T1566)");
 
-    fixture.exec("DROP TABLE testing_guideline;");
-    program.chooseGroup("Beta");
+    testsupport::OtherConnection other(fixture.path());
+    if (locked) {
+        QCOMPARE(other.exec("BEGIN EXCLUSIVE;"), QString());
+        sqlite3_busy_timeout(program.main->FDConnection.handle(), 200);
+    } else {
+        fixture.exec("ALTER TABLE testing_guideline RENAME TO testing_guideline_away;");
+    }
+    if (planChanged)
+        program.choosePlan("Plan Two");
+    else
+        program.chooseGroup("Beta");
 
     QCOMPARE(platform.messages.size(), 1);
     QVERIFY(platform.messages.first().startsWith("Something went wrong! Please contact "));
     QCOMPARE(platform.errors.size(), 1);
-    // The first list shows the new group beside the old chart and lists.
-    QCOMPARE(texts(program.totalList()), QStringList({"Alien Technique (T1999)"}));
-    QCOMPARE(program.bars(), QList<int>({3, 1, 0}));
-    QCOMPARE(texts(program.inPlanList()), QStringList({"Credential Dumping (T1003)"}));
+    QVERIFY2(platform.errors.first().contains(locked ? "database is locked" : "no such table"),
+             qPrintable(platform.errors.first()));
+    // The drop-downs, the chart and the lists name one group and one plan.
+    QCOMPARE(program.groupBox()->currentText(), QString("Alpha"));
+    QCOMPARE(program.planBox()->currentText(), QString("Plan One"));
+    QCOMPARE(MainFormTestAccess::coveragePlanId(*program.main), QString("emulation-plan--one"));
+    QCOMPARE(MainFormTestAccess::coveragePlanName(*program.main), QString("Plan One"));
+    QCOMPARE(program.bars(), QList<int>({3, 1, 1}));
+    QCOMPARE(texts(program.totalList()), total);
+    QCOMPARE(texts(program.inPlanList()), inPlan);
+    QCOMPARE(texts(program.notInPlanList()), notInPlan);
+    QCOMPARE(checkedTexts(program.notInPlanList()), QStringList({"Spearphishing (T1566)"}));
+
+    // Once the store can be read again, Add missing adds the checked
+    // technique to the plan the lists show.
+    if (locked)
+        QCOMPARE(other.exec("ROLLBACK;"), QString());
+    else
+        fixture.exec("ALTER TABLE testing_guideline_away RENAME TO testing_guideline;");
+    platform.clearRecords();
+    QString caption;
+    platform.onModal([&](QDialog &editor) {
+        caption = editor.windowTitle();
+        confirmEditor(editor, "After the failure");
+    });
+    QTest::mouseClick(program.addButton(), Qt::LeftButton);
+    QVERIFY2(platform.errors.isEmpty(), qPrintable(platform.errors.join('\n')));
+    QCOMPARE(caption, QString("Add Testing Guideline (Plan One)"));
+    QCOMPARE(fixture.scalar("SELECT fk_emulation_plan_id FROM testing_guideline WHERE name = 'After the failure';"),
+             QString("emulation-plan--one"));
+    QCOMPARE(fixture.scalar("SELECT fk_attack_external_id FROM testing_guideline_technique WHERE"
+                            " fk_testing_guideline_id IN (SELECT id FROM testing_guideline WHERE name = 'After the failure');"),
+             QString("T1566"));
+
+    // And a new choice shows the new pair.
+    if (planChanged)
+        program.choosePlan("Plan Two");
+    else
+        program.chooseGroup("Beta");
+    QVERIFY(platform.errors.isEmpty());
+    QCOMPARE(program.planBox()->currentText(), planChanged ? QString("Plan Two") : QString("Plan One"));
+    QCOMPARE(program.groupBox()->currentText(), planChanged ? QString("Alpha") : QString("Beta"));
 }
 
 void TestCoverage::addTestForMissing_data()

@@ -388,33 +388,27 @@ void TestDiagram::badStoredColour_data()
     QTest::addColumn<int>("layout");
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("error");
-    QTest::addColumn<int>("nodesBuilt");
 
     const QString badPlan = QStringLiteral("UPDATE emulation_plan SET marked_color = '#GGGGGG' WHERE id = 'emulation-plan--P1';");
     const QString badTest = QStringLiteral("UPDATE testing_guideline SET marked_color = '' WHERE id = 'testing-guideline--T1';");
     const QString badTag = QStringLiteral("UPDATE testing_guideline_tags SET tag_color = NULL WHERE id = 'db-key--G2';");
 
-    // The nodes added before the failure stay; the failing node itself was
-    // added before its colour was read.
-    QTest::newRow("plan, technique-centred") << int(TechniqueCentred) << badPlan
-                                             << "'$GGGGGG' is not a valid integer value" << 1;
-    QTest::newRow("plan, test-centred") << int(TestCentred) << badPlan << "'$GGGGGG' is not a valid integer value" << 1;
-    // Plan, T1003, Dump, Recon.
-    QTest::newRow("test, technique-centred") << int(TechniqueCentred) << badTest << "'$' is not a valid integer value" << 4;
-    // Plan, Dump, its technique, Recon.
-    QTest::newRow("test, test-centred") << int(TestCentred) << badTest << "'$' is not a valid integer value" << 4;
-    // Plan, T1003, Dump, Recon, Tags, red, blue team.
-    QTest::newRow("tag, technique-centred") << int(TechniqueCentred) << badTag << "'$' is not a valid integer value" << 7;
-    // Plan, Dump, its technique, Recon, three techniques, Tags, red, blue team.
-    QTest::newRow("tag, test-centred") << int(TestCentred) << badTag << "'$' is not a valid integer value" << 10;
+    QTest::newRow("plan, technique-centred") << int(TechniqueCentred) << badPlan << "'$GGGGGG' is not a valid integer value";
+    QTest::newRow("plan, test-centred") << int(TestCentred) << badPlan << "'$GGGGGG' is not a valid integer value";
+    QTest::newRow("test, technique-centred") << int(TechniqueCentred) << badTest << "'$' is not a valid integer value";
+    QTest::newRow("test, test-centred") << int(TestCentred) << badTest << "'$' is not a valid integer value";
+    QTest::newRow("tag, technique-centred") << int(TechniqueCentred) << badTag << "'$' is not a valid integer value";
+    QTest::newRow("tag, test-centred") << int(TestCentred) << badTag << "'$' is not a valid integer value";
 }
 
+// A build that fails leaves the diagram it would have replaced whole, with
+// the plan's row and the test count it was built with: never a part of the
+// plan.
 void TestDiagram::badStoredColour()
 {
     QFETCH(int, layout);
     QFETCH(QString, sql);
     QFETCH(QString, error);
-    QFETCH(int, nodesBuilt);
 
     Fixture db(Fixture::Place::BesideProgram);
     db.exec(QString::fromUtf8(FixtureRows));
@@ -423,22 +417,21 @@ void TestDiagram::badStoredColour()
     OrgChart &chart = *program.chart();
     program.rebuild(QStringLiteral("emulation-plan--P1"), Layout(layout));
     const QStringList whole = outline(chart);
+    const QStringList fields = Access::planFields(*program.main);
+    OrgChartNode *root = chart.root();
 
-    db.exec(sql);
+    db.exec(sql + QStringLiteral("DELETE FROM testing_guideline WHERE id = 'testing-guideline--T5';"));
     program.rebuild(QStringLiteral("emulation-plan--P1"), Layout(layout));
 
     // Not a database failure: the error box alone.
     QCOMPARE(platform.errors, QStringList{error});
     QVERIFY(platform.messages.isEmpty());
-    QCOMPARE(chart.count(), nodesBuilt);
-    // The nodes before the failing one are whole; the failing one, the last
-    // added, has its text and data but not its colour.
-    QCOMPARE(outline(chart).mid(0, nodesBuilt - 1), whole.mid(0, nodesBuilt - 1));
-    const OrgChartNode *failing = chart.nodeAtIndex(nodesBuilt - 1);
-    QVERIFY(whole[nodesBuilt - 1].startsWith(QString(failing->level() * 2, QLatin1Char(' ')) + failing->text() + " | "));
-    QCOMPARE(failing->color(), QColor(Qt::white));
+    QCOMPARE(outline(chart), whole);
+    QCOMPARE(chart.root(), root);
     QCOMPARE(chart.root(), Access::firstNode(*program.main));
-    QVERIFY(!chart.root()->isExpanded());
+    QVERIFY(allExpanded(chart));
+    QCOMPARE(Access::planFields(*program.main), fields);
+    QCOMPARE(Access::plansCount(*program.main), 5);
     for (const store::Query *statement : Access::diagramStatements(*program.main))
         QVERIFY(!statement->isOpen());
 
@@ -455,29 +448,25 @@ void TestDiagram::badStoredColour()
     QVERIFY(platform.errors.isEmpty());
     QCOMPARE(outline(chart), whole);
     QVERIFY(allExpanded(chart));
+    QCOMPARE(Access::plansCount(*program.main), 4);
 }
 
 void TestDiagram::failingStatement_data()
 {
     QTest::addColumn<int>("layout");
     QTest::addColumn<QString>("table");
-    QTest::addColumn<int>("nodesBuilt");
 
-    // Plan, T1003, Dump; Dump's tags (it has none) fail.
-    QTest::newRow("tags, technique-centred") << int(TechniqueCentred) << "testing_guideline_tags" << 3;
-    // Plan, Dump, its technique; Dump's tags fail.
-    QTest::newRow("tags, test-centred") << int(TestCentred) << "testing_guideline_tags" << 3;
-    // The plan node alone: the first technique's lookup fails.
-    QTest::newRow("techniques, technique-centred") << int(TechniqueCentred) << "sdos_object" << 1;
-    // Plan, Dump; Dump's techniques fail.
-    QTest::newRow("techniques, test-centred") << int(TestCentred) << "sdos_object" << 2;
+    // Each fails once some nodes are read: after a test, after a technique.
+    QTest::newRow("tags, technique-centred") << int(TechniqueCentred) << "testing_guideline_tags";
+    QTest::newRow("tags, test-centred") << int(TestCentred) << "testing_guideline_tags";
+    QTest::newRow("techniques, technique-centred") << int(TechniqueCentred) << "sdos_object";
+    QTest::newRow("techniques, test-centred") << int(TestCentred) << "sdos_object";
 }
 
 void TestDiagram::failingStatement()
 {
     QFETCH(int, layout);
     QFETCH(QString, table);
-    QFETCH(int, nodesBuilt);
 
     Fixture db(Fixture::Place::BesideProgram);
     db.exec(QString::fromUtf8(FixtureRows));
@@ -486,17 +475,20 @@ void TestDiagram::failingStatement()
     OrgChart &chart = *program.chart();
     program.rebuild(QStringLiteral("emulation-plan--P1"), Layout(layout));
     const QStringList whole = outline(chart);
+    chart.setSelected(chart.nodeAtIndex(chart.count() - 1));
+    OrgChartNode *selected = chart.selected();
 
     db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_away;").arg(table));
     program.rebuild(QStringLiteral("emulation-plan--P1"), Layout(layout));
 
-    // The hook's message once, then the error box with SQLite's text.
+    // The hook's message once, then the error box with SQLite's text; the
+    // diagram as it was, its selection included.
     QCOMPARE(platform.messages, QStringList{DatabaseMessage});
     QCOMPARE(platform.errors.size(), 1);
     QVERIFY2(platform.errors[0].contains(QStringLiteral("no such table: ") + table), qPrintable(platform.errors[0]));
-    QCOMPARE(chart.count(), nodesBuilt);
-    QCOMPARE(outline(chart), whole.mid(0, nodesBuilt));
-    QCOMPARE(chart.selected(), chart.root());
+    QCOMPARE(outline(chart), whole);
+    QCOMPARE(chart.selected(), selected);
+    QVERIFY(allExpanded(chart));
     for (const store::Query *statement : Access::diagramStatements(*program.main))
         QVERIFY(!statement->isOpen());
 
@@ -506,6 +498,7 @@ void TestDiagram::failingStatement()
     QVERIFY(platform.messages.isEmpty());
     QVERIFY(platform.errors.isEmpty());
     QCOMPARE(outline(chart), whole);
+    QCOMPARE(chart.selected(), chart.root());
 }
 
 void TestDiagram::closingWithADiagram()

@@ -29,6 +29,7 @@ struct MainFormTestAccess
     static bool showTags(TMainForm &f) { return f.FShowTags; }
     static QString planMarkedColor(TMainForm &f) { return f.FEmulationPlanMarkedColor; }
     static QString planID(TMainForm &f) { return f.FEmulationPlanID; }
+    static int switchViewTag(TMainForm &f) { return f.SwitchViewTag(); }
     // What a successful load leaves: the plan built and the plan's toolbar on.
     static void load(TMainForm &f, const QString &planID)
     {

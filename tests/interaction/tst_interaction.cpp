@@ -6,19 +6,25 @@
 #include "planner/SearchResultsModel.h"
 #include "planner/SpreadsheetModel.h"
 #include "store/Values.h"
+#include "store/Statements.h"
+#include "tests/support/BusyWriter.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/Files.h"
 #include "tests/support/Looks.h"
+#include "tests/support/StatementHook.h"
 #include "ui_AddTestingGuidelineUnit.h"
 #include "widgets/CheckListBox.h"
 #include "widgets/GroupingGrid.h"
 #include "widgets/MultiRowTabWidget.h"
 #include "widgets/RankListBox.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -26,8 +32,12 @@
 #include <QTreeView>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <cstring>
+
+#include <sqlite3.h>
 
 using namespace plannerwindow;
 
@@ -110,6 +120,79 @@ void tickRow(CheckListBox *list, const QString &text)
     list->scrollToItem(found.first());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
     QTest::keyClick(list, Qt::Key_Space);
+}
+
+// Plan Busy: forty tests, each under a technique of its own and with a tag.
+// Test 0 sorts first and test 39 last in both layouts (by technique number,
+// by order number).
+const QString PlanBusy = QStringLiteral("emulation-plan--BUSY");
+constexpr int BusyTests = 40;
+
+QString busyTestId(int i)
+{
+    return QStringLiteral("testing-guideline--BUSY%1").arg(i, 2, 10, QLatin1Char('0'));
+}
+
+QString busyTestName(int i)
+{
+    return QStringLiteral("Busy test %1").arg(i, 2, 10, QLatin1Char('0'));
+}
+
+QString busyPlanRows()
+{
+    QString sql = QStringLiteral("INSERT INTO emulation_plan (id, created_by_ref, name, marked_color) VALUES "
+                                 "('emulation-plan--BUSY', 'identity--author', 'Busy', '#C0DCC0');\n");
+    for (int i = 0; i < BusyTests; ++i) {
+        const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        sql += QStringLiteral(
+                   "INSERT INTO sdos_object (id, type, name, x_mitre_platforms_windows) VALUES "
+                   "('attack-pattern--busy%1', 'attack-pattern', 'Technique %1', 'true');\n"
+                   "INSERT INTO external_references (fk_object_id, source_name, external_id, url) VALUES "
+                   "('attack-pattern--busy%1', 'mitre-attack', 'T50%1', 'https://attack.mitre.org/techniques/T50%1');\n"
+                   "INSERT INTO kill_chain_phases (fk_object_id, kill_chain_name, phase_name) VALUES "
+                   "('attack-pattern--busy%1', 'mitre-attack', 'discovery');\n"
+                   "INSERT INTO testing_guideline (fk_emulation_plan_id, id, name, description, framework, "
+                   "implementation, revoked, test_completed, order_no, marked_color) VALUES ('emulation-plan--BUSY', "
+                   "'%2', '%3', 'd', 'MITRE', 'i', 'false', 'false', '%4', '#00FFFF');\n"
+                   "INSERT INTO testing_guideline_technique (fk_testing_guideline_id, fk_attack_id, "
+                   "fk_attack_external_id, id) VALUES ('%2', 'attack-pattern--busy%1', 'T50%1', 'db-key--BL%1');\n"
+                   "INSERT INTO testing_guideline_tags (fk_testing_guideline_id, tag, tag_color, id) VALUES "
+                   "('%2', 'tag %1', '#FF0000', 'db-key--BT%1');\n")
+                   .arg(n, busyTestId(i), busyTestName(i), QString::number(i));
+    }
+    return sql;
+}
+
+// Every node of the diagram in the chart's order: depth, text and id.
+QStringList diagramOutline(const Program &p)
+{
+    QStringList lines;
+    for (const OrgChartNode *node : p.nodes([](const OrgChartNode *) { return true; }))
+        lines << QString(node->level(), QLatin1Char('.')) + node->text() + QStringLiteral(" <") + Program::idOf(node)
+                     + QLatin1Char('>');
+    return lines;
+}
+
+// The test name each test node shows, by the test's id, and each id once per
+// node.
+QList<std::pair<QString, QString>> testNodeNames(const Program &p)
+{
+    QList<std::pair<QString, QString>> names;
+    for (const OrgChartNode *node :
+         p.nodes([](const OrgChartNode *n) { return Program::idOf(n).startsWith(QLatin1String(store::TestIdPrefix)); }))
+        names.append({Program::idOf(node), node->text().section(QStringLiteral("\r\n"), 0, 0).trimmed()});
+    return names;
+}
+
+// The tests grid's rows: id and name.
+QList<std::pair<QString, QString>> gridRows(const Program &p)
+{
+    const QAbstractItemModel *model = p.find<QTableView>("cxGridSpreadsheet")->model();
+    QList<std::pair<QString, QString>> rows;
+    for (int r = 0; r < model->rowCount(); ++r)
+        rows.append({model->index(r, SpreadsheetModel::ID).data().toString(),
+                     model->index(r, SpreadsheetModel::Name).data().toString()});
+    return rows;
 }
 
 } // namespace
@@ -773,6 +856,303 @@ private slots:
     }
 
     // ---- toolbar -------------------------------------------------------------------------
+
+    // Another program commits again and again with no pause (a script, a
+    // second Korvane saving in a loop) while the user presses: each press
+    // reads what it shows in one state of the store, waits for the lock once
+    // and gets through.
+    void pressesBesideAProgramWritingWithoutAPause_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::newRow("Switch View") << "Switch View";
+        QTest::newRow("Refresh of the tests grid") << "Refresh";
+        QTest::newRow("a test opened in the editor") << "editor";
+    }
+
+    void pressesBesideAProgramWritingWithoutAPause()
+    {
+        QFETCH(QString, press);
+        Program p(busyPlanRows());
+        p.load(PlanBusy);
+        const QStringList techniqueLayout = diagramOutline(p);
+        QCOMPARE(gridRows(p).size(), BusyTests);
+        p.fixture->exec(QStringLiteral("UPDATE testing_guideline SET name = 'Renamed' WHERE id IS '%1';")
+                            .arg(busyTestId(7)));
+        if (press == QLatin1String("Refresh"))
+            p.find<QTabWidget>("RzPageControlViews")->setCurrentWidget(p.find<QWidget>("TabSheetExcel"));
+
+        // Five presses, each waiting for the lock once, take a moment; a
+        // wait for every statement takes seconds (or fails).
+        constexpr int Presses = 5;
+        constexpr qint64 BoundMs = 2000;
+        QString editorName;
+        QStringList editorChecked;
+        int editorListed = 0;
+        {
+            testsupport::BusyWriter writer(p.fixture->path());
+            QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
+            const int commitsBefore = writer.commits();
+            QElapsedTimer pressing;
+            pressing.start();
+            for (int i = 0; i < Presses; ++i) {
+                if (press == QLatin1String("Switch View")) {
+                    p.press("BitBtnSwitchView");
+                } else if (press == QLatin1String("Refresh")) {
+                    p.press("BitBtnRefreshSpreadsheet");
+                } else {
+                    platform->onModal([&](QDialog &editor) {
+                        editorName = editor.findChild<QLineEdit *>(QStringLiteral("RzEditName"))->text();
+                        auto *list = editor.findChild<CheckListBox *>(QStringLiteral("CheckListBox_discovery"));
+                        editorListed = list->count();
+                        editorChecked.clear();
+                        for (int r = 0; r < list->count(); ++r)
+                            if (list->isChecked(r))
+                                editorChecked << list->text(r);
+                    });
+                    p.doubleClick(p.nodeOf(busyTestId(7)));
+                }
+                QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+                QVERIFY2(platform->messages.isEmpty(), qPrintable(platform->messages.join('\n')));
+            }
+            const qint64 pressed = pressing.elapsed();
+            QVERIFY2(pressed < BoundMs, qPrintable(QStringLiteral("%1 presses took %2 ms").arg(Presses).arg(pressed)));
+            // It went on writing meanwhile.
+            QVERIFY(writer.waitForCommits(1));
+            QVERIFY(writer.commits() > commitsBefore + 1);
+            QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
+        }
+
+        if (press == QLatin1String("Switch View")) {
+            QCOMPARE(Access::switchViewTag(*p.main), 1);
+            const auto names = testNodeNames(p);
+            QCOMPARE(names.size(), BusyTests);
+            QCOMPARE(names[7].second, QStringLiteral("Renamed"));
+            QCOMPARE(Access::firstNode(*p.main)->childCount(), BusyTests);
+        } else if (press == QLatin1String("Refresh")) {
+            QCOMPARE(gridRows(p).size(), BusyTests);
+            QCOMPARE(gridRows(p)[7].second, QStringLiteral("Renamed"));
+            QCOMPARE(diagramOutline(p), techniqueLayout);
+        } else {
+            QCOMPARE(platform->modalDialogs.size(), Presses);
+            QCOMPARE(editorName, QStringLiteral("Renamed"));
+            QCOMPARE(editorListed, BusyTests);
+            QCOMPARE(editorChecked, QStringList{QStringLiteral("Technique 07 (T5007)")});
+        }
+    }
+
+    // Another program swaps the names of the first and the last test in one
+    // transaction, every two milliseconds, while the diagram is built again
+    // and again: every build shows a state that was stored, each name once,
+    // and the grid beside it shows that same state.
+    void buildsBesideAProgramSwappingTwoNames()
+    {
+        Program p(busyPlanRows());
+        p.load(PlanBusy);
+        const QString swap = QStringLiteral("UPDATE testing_guideline SET name = CASE name WHEN '%1' THEN '%2' "
+                                            "ELSE '%1' END WHERE id IN ('%3', '%4');")
+                                 .arg(busyTestName(0), busyTestName(BusyTests - 1), busyTestId(0),
+                                      busyTestId(BusyTests - 1));
+        testsupport::BusyWriter writer(p.fixture->path(), swap.toUtf8(), 5000, std::chrono::milliseconds(2));
+        QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
+        const int commitsBefore = writer.commits();
+        constexpr int Builds = 30;
+        for (int build = 0; build < Builds; ++build) {
+            p.press("BitBtnSwitchView");
+            const auto names = testNodeNames(p);
+            QSet<QString> distinct;
+            for (const auto &[id, name] : names)
+                distinct.insert(name);
+            QVERIFY2(distinct.size() == BusyTests && names.size() == BusyTests,
+                     qPrintable(QStringLiteral("build %1 shows %2 names for %3 tests: %4 and %5")
+                                    .arg(build).arg(distinct.size()).arg(names.size())
+                                    .arg(names.first().second, names.last().second)));
+            // The grid was read in the same state.
+            auto byId = names;
+            auto grid = gridRows(p);
+            std::sort(byId.begin(), byId.end());
+            std::sort(grid.begin(), grid.end());
+            QCOMPARE(grid, byId);
+            QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+            QVERIFY(platform->messages.isEmpty());
+            writer.waitForCommits(1);
+        }
+        // The builds did fall among the other program's swaps.
+        QVERIFY(writer.commits() >= commitsBefore + Builds);
+        QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
+    }
+
+    // Another program takes the lock while a rebuild reads (Switch View, or
+    // Show/Hide tags), or holds it from before the press, long enough for a
+    // read to fail. The window then shows the whole plan as the button's
+    // setting names it, beside the grid of the same plan, and never a part of
+    // it; once the lock is gone the button works.
+    void rebuildBesideAProgramHoldingTheLock_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("fromBeforeThePress"); // else taken once the build has read the plan's row
+        for (const char *button : {"BitBtnSwitchView", "BitBtnShowHideTags"}) {
+            const QString name = QLatin1String(button) == QLatin1String("BitBtnSwitchView") ? QStringLiteral("Switch View")
+                                                                                           : QStringLiteral("Show/Hide tags");
+            QTest::newRow(qPrintable(name + QStringLiteral(", the lock taken once the plan's row is read")))
+                << QString::fromLatin1(button) << false;
+            QTest::newRow(qPrintable(name + QStringLiteral(", the lock held from before the press")))
+                << QString::fromLatin1(button) << true;
+        }
+    }
+
+    void rebuildBesideAProgramHoldingTheLock()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, fromBeforeThePress);
+        const QByteArray pressed = button.toLatin1();
+        const bool switching = button == QLatin1String("BitBtnSwitchView");
+        // The button's setting: the shown layout, or whether tags are shown.
+        const auto setting = [&](const Program &p) {
+            return switching ? Access::switchViewTag(*p.main) : int(Access::showTags(*p.main));
+        };
+        Program p(busyPlanRows());
+        p.load(PlanBusy);
+        const int before = setting(p);
+        const QStringList beforeOutline = diagramOutline(p);
+        p.press(pressed.constData());
+        const QStringList afterOutline = diagramOutline(p);
+        QVERIFY(afterOutline != beforeOutline);
+        p.press(pressed.constData());
+        QCOMPARE(diagramOutline(p), beforeOutline);
+        QCOMPARE(setting(p), before);
+        const auto grid = gridRows(p);
+        QCOMPARE(grid.size(), BusyTests);
+        QVERIFY(platform->errors.isEmpty());
+
+        sqlite3_busy_timeout(p.main->FDConnection.handle(), 200);
+        testsupport::OtherConnection other(p.fixture->path());
+        std::optional<testsupport::StatementHook> hook;
+        if (fromBeforeThePress)
+            QCOMPARE(other.exec("BEGIN EXCLUSIVE;"), QString());
+        else
+            // The first statement after the plan's row and the test count.
+            hook.emplace(p.main->FDConnection.handle(),
+                         QByteArray(switching ? Statements::Shared::GetPlanTests
+                                              : Statements::MainForm::FDQueryGetPlanTechniques),
+                         [&] {
+                             if (hook->runs() == 1)
+                                 other.exec("BEGIN EXCLUSIVE;");
+                         });
+        p.press(pressed.constData());
+        if (hook)
+            QCOMPARE(hook->runs(), 1);
+        hook.reset();
+
+        // The whole plan as the setting names it: the former one when the
+        // read failed, the new one when it got through.
+        const bool changed = !fromBeforeThePress;
+        QCOMPARE(diagramOutline(p), changed ? afterOutline : beforeOutline);
+        QCOMPARE(setting(p) != before, changed);
+        QCOMPARE(gridRows(p), grid);
+        QCOMPARE(Access::planID(*p.main), PlanBusy);
+        QVERIFY(p.find<QLabel>("RzLabelCopyPlan")->isVisible());
+        QVERIFY(p.find<QLabel>("RzLabelDeletePlan")->isVisible());
+        if (fromBeforeThePress) {
+            QCOMPARE(platform->messages, QStringList{DatabaseMessage});
+            QCOMPARE(platform->errors.size(), 1);
+            QVERIFY2(platform->errors.first().contains(QLatin1String("database is locked")),
+                     qPrintable(platform->errors.first()));
+        } else {
+            QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+        }
+
+        other.exec("ROLLBACK;");
+        platform->clearRecords();
+        p.press(pressed.constData());
+        QVERIFY(platform->errors.isEmpty());
+        QCOMPARE(setting(p) != before, !changed);
+        QCOMPARE(diagramOutline(p), changed ? beforeOutline : afterOutline);
+    }
+
+    // Another program moves a technique link from the first test to the
+    // last and back, in one transaction each time, while the grid is
+    // reloaded again and again: each reload shows the link on one of them.
+    void gridRefreshBesideAProgramMovingALink()
+    {
+        Program p(busyPlanRows() + QStringLiteral("INSERT INTO testing_guideline_technique (fk_testing_guideline_id,"
+                                                  " fk_attack_id, fk_attack_external_id, id) VALUES ('%1',"
+                                                  " 'attack-pattern--busy20', 'T5020', 'db-key--MOVING');")
+                                       .arg(busyTestId(0)));
+        p.load(PlanBusy);
+        p.find<QTabWidget>("RzPageControlViews")->setCurrentWidget(p.find<QWidget>("TabSheetExcel"));
+        const QString move = QStringLiteral("UPDATE testing_guideline_technique SET fk_testing_guideline_id = CASE"
+                                            " fk_testing_guideline_id WHEN '%1' THEN '%2' ELSE '%1' END"
+                                            " WHERE id IS 'db-key--MOVING';")
+                                 .arg(busyTestId(0), busyTestId(BusyTests - 1));
+        const QAbstractItemModel *model = p.find<QTableView>("cxGridSpreadsheet")->model();
+        const auto techniques = [&](int row) {
+            return model->index(row, SpreadsheetModel::Technique).data().toString().split(QStringLiteral("\r\n"));
+        };
+        testsupport::BusyWriter writer(p.fixture->path(), move.toUtf8(), 5000, std::chrono::milliseconds(2));
+        QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
+        const int commitsBefore = writer.commits();
+        constexpr int Reloads = 30;
+        for (int reload = 0; reload < Reloads; ++reload) {
+            p.press("BitBtnRefreshSpreadsheet");
+            QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+            QCOMPARE(model->rowCount(), BusyTests);
+            const bool onFirst = techniques(0).contains(QStringLiteral("T5020"));
+            const bool onLast = techniques(BusyTests - 1).contains(QStringLiteral("T5020"));
+            QVERIFY2(onFirst != onLast, qPrintable(QStringLiteral("reload %1 shows the link on %2")
+                                                       .arg(reload)
+                                                       .arg(onFirst ? QStringLiteral("both tests")
+                                                                    : QStringLiteral("neither test"))));
+            writer.waitForCommits(1);
+        }
+        QVERIFY(writer.commits() >= commitsBefore + Reloads);
+        QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
+    }
+
+    // Another program moves a test's technique link to another technique and
+    // back, changing the test's description with it, in one transaction each
+    // time, while the test is opened in the editor again and again: each
+    // opening shows a description and a technique that were stored together.
+    void editorOpenedBesideAProgramMovingALink()
+    {
+        Program p(busyPlanRows());
+        p.load(PlanBusy);
+        const QString test = busyTestId(7);
+        p.fixture->exec(
+            QStringLiteral("UPDATE testing_guideline SET description = 'with T5007' WHERE id IS '%1';").arg(test));
+        const QString move =
+            QStringLiteral("UPDATE testing_guideline SET description = CASE description WHEN 'with T5007' THEN"
+                           " 'with T5008' ELSE 'with T5007' END WHERE id IS '%1';"
+                           "UPDATE testing_guideline_technique SET"
+                           " fk_attack_id = CASE fk_attack_external_id WHEN 'T5007' THEN 'attack-pattern--busy08'"
+                           " ELSE 'attack-pattern--busy07' END,"
+                           " fk_attack_external_id = CASE fk_attack_external_id WHEN 'T5007' THEN 'T5008' ELSE 'T5007' END"
+                           " WHERE id IS 'db-key--BL07';")
+                .arg(test);
+        testsupport::BusyWriter writer(p.fixture->path(), move.toUtf8(), 5000, std::chrono::milliseconds(2));
+        QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
+        const int commitsBefore = writer.commits();
+        constexpr int Openings = 20;
+        for (int opening = 0; opening < Openings; ++opening) {
+            QString description;
+            QStringList checked;
+            platform->onModal([&](QDialog &editor) {
+                description = editor.findChild<QPlainTextEdit *>(QStringLiteral("RzMemoDescription"))->toPlainText();
+                auto *list = editor.findChild<CheckListBox *>(QStringLiteral("CheckListBox_discovery"));
+                for (int r = 0; r < list->count(); ++r)
+                    if (list->isChecked(r))
+                        checked << list->text(r);
+            });
+            p.doubleClick(p.nodeOf(test));
+            QVERIFY2(platform->errors.isEmpty(), qPrintable(platform->errors.join('\n')));
+            const QString number = description.mid(5);
+            QVERIFY2(checked == QStringList{QStringLiteral("Technique %1 (%2)").arg(number.right(2), number)},
+                     qPrintable(QStringLiteral("opening %1: \"%2\" with %3")
+                                    .arg(opening).arg(description, checked.join(QStringLiteral(", ")))));
+            writer.waitForCommits(1);
+        }
+        QVERIFY(writer.commits() >= commitsBefore + Openings);
+        QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
+    }
 
     void switchingTwiceReturnsToTheTechniqueLayout()
     {

@@ -1,9 +1,11 @@
 #include "planner/SearchResultsModel.h"
 #include "store/Query.h"
+#include "store/Statements.h"
 #include "tests/support/CellText.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
+#include "tests/support/StatementHook.h"
 #include "tests/support/StepTime.h"
 #include "widgets/CellTextLayout.h"
 #include "widgets/GroupingGrid.h"
@@ -323,6 +325,7 @@ private slots:
     void matching_data();
     void matching();
     void failingStatementLeavesGridEmpty();
+    void searchBesideAnotherCopy();
     void longTerm_data();
     void longTerm();
     void opening_data();
@@ -553,6 +556,39 @@ void TestSearch::failingStatementLeavesGridEmpty()
     w.search(QStringLiteral("Odd"));
     QCOMPARE(w.platform.messages.size(), 1);
     QCOMPARE(w.rows().size(), 1);
+}
+
+// Another copy of the program searches the same file: its search clears the
+// scratch table and fills it with its own results the moment ours has filled
+// it and is about to read it. Ours shows its own results all the same; the
+// other copy's search waits for ours.
+void TestSearch::searchBesideAnotherCopy()
+{
+    Window w;
+    testsupport::OtherConnection otherCopy(w.fixture.path());
+    QString otherSearch = QStringLiteral("not run");
+    testsupport::StatementHook hook(w.form->FDConnection.handle(),
+                                    QByteArray(Statements::MainForm::FDQueryGetSearchResults), [&] {
+                                        otherSearch = otherCopy.exec(
+                                            "BEGIN IMMEDIATE;"
+                                            "DELETE FROM search_database;"
+                                            "INSERT INTO search_database (object_id, source_table, source_column,"
+                                            " search_result) VALUES ('elsewhere', 'Plan', 'Name', 'The other copy''s');"
+                                            "COMMIT;");
+                                    });
+    w.search(QStringLiteral("T1059"));
+
+    QCOMPARE(hook.runs(), 1);
+    QVERIFY(w.platform.messages.isEmpty());
+    QList<QStringList> expected;
+    for (const Row &row : expectedForT1059())
+        expected << QStringList{row.objectId, row.source, row.field, row.content};
+    QList<QStringList> shown = w.rows();
+    std::sort(expected.begin(), expected.end());
+    std::sort(shown.begin(), shown.end());
+    QCOMPARE(shown, expected);
+    // Kept out while our search held the table.
+    QCOMPARE(otherSearch, QStringLiteral("database is locked"));
 }
 
 // A term is searched as long as it is, however long; one that SQLite refuses
