@@ -66,18 +66,45 @@ Query::Query(QString sql, Connection *connection)
 
 void Query::bind(int position, const QString &value)
 {
-    if (position >= 0 && position < m_values.size())
-        m_values[position] = value;
+    if (position < 0 || position >= m_values.size())
+        throw DatabaseError(QStringLiteral("No parameter %1 in a statement of %2: %3")
+                                .arg(position)
+                                .arg(m_values.size())
+                                .arg(m_sql),
+                            SQLITE_RANGE);
+    m_values[position] = value;
 }
 
 void Query::bind(const QString &name, const QString &value)
 {
-    for (qsizetype i = 0; i < m_params.size(); ++i) {
-        if (m_params[i].compare(name, Qt::CaseInsensitive) == 0) {
-            m_values[i] = value;
-            return;
-        }
+    const int index = paramIndex(name);
+    if (index < 0)
+        throw DatabaseError(QStringLiteral("No parameter :%1 in: %2").arg(name, m_sql), SQLITE_RANGE);
+    m_values[index] = value;
+}
+
+int Query::paramIndex(const QString &name) const
+{
+    for (qsizetype i = 0; i < m_params.size(); ++i)
+        if (m_params[i].compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+Query::Statement Query::statementFor(sqlite3_stmt *stmt) const
+{
+    Statement statement{stmt, {}};
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int p = 1; p <= count; ++p) {
+        const char *rawName = sqlite3_bind_parameter_name(stmt, p);
+        const int index = rawName && rawName[0] == ':' ? paramIndex(QString::fromUtf8(rawName + 1)) : -1;
+        if (index < 0)
+            throw DatabaseError(QStringLiteral("Parameter %1 of a statement is not one of its named parameters: %2")
+                                    .arg(QString::fromUtf8(rawName ? rawName : "?"), m_sql),
+                                SQLITE_RANGE);
+        statement.values.push_back(index);
     }
+    return statement;
 }
 
 void Query::clearBindings()
@@ -117,19 +144,23 @@ void Query::run(bool collectRows)
 
     // The result's columns are named afresh unless the statements are the
     // very ones that named them.
-    if (collectRows && m_preparedFor != connection.generation())
+    if (collectRows && m_preparedFor != connection.generation()) {
         m_columns.clear();
+        m_fieldIndexes.clear();
+    }
     m_columnsSeen = false;
 
     // UTF-8 copies of the values, made once for every statement of the text.
+    // SQLite reads them where they are, without a copy of its own: they live
+    // here until every statement has run and let go of its bindings.
     std::vector<QByteArray> values;
     values.reserve(size_t(m_values.size()));
     for (const QString &v : std::as_const(m_values))
         values.push_back(v.toUtf8());
 
     if (m_preparedFor == connection.generation()) {
-        for (sqlite3_stmt *stmt : m_statements)
-            step(connection, stmt, values, collectRows);
+        for (const Statement &statement : m_statements)
+            step(connection, statement, values, collectRows);
         return;
     }
 
@@ -144,29 +175,19 @@ void Query::run(bool collectRows)
         offset = tail;
         if (!stmt)
             continue; // blanks or a comment between two statements
-        m_statements.push_back(stmt);
-        step(connection, stmt, values, collectRows);
+        m_statements.push_back(statementFor(stmt));
+        step(connection, m_statements.back(), values, collectRows);
     }
     m_preparedFor = connection.generation();
 }
 
-void Query::step(Connection &connection, sqlite3_stmt *stmt, const std::vector<QByteArray> &values, bool collectRows)
+void Query::step(Connection &connection, const Statement &statement, const std::vector<QByteArray> &values,
+                 bool collectRows)
 {
-    const int count = sqlite3_bind_parameter_count(stmt);
-    for (int p = 1; p <= count; ++p) {
-        const char *rawName = sqlite3_bind_parameter_name(stmt, p);
-        int index = -1;
-        if (rawName && rawName[0] != '\0') {
-            const QLatin1StringView name(rawName + 1);
-            for (qsizetype i = 0; i < m_params.size(); ++i) {
-                if (m_params[i].compare(name, Qt::CaseInsensitive) == 0) {
-                    index = int(i);
-                    break;
-                }
-            }
-        }
-        const QByteArray &v = index >= 0 ? values[size_t(index)] : QByteArray();
-        sqlite3_bind_text(stmt, p, v.constData() ? v.constData() : "", int(v.size()), SQLITE_STATIC);
+    sqlite3_stmt *stmt = statement.stmt;
+    for (size_t p = 0; p < statement.values.size(); ++p) {
+        const QByteArray &v = values[size_t(statement.values[p])];
+        sqlite3_bind_text(stmt, int(p) + 1, v.constData() ? v.constData() : "", int(v.size()), SQLITE_STATIC);
     }
 
     const int columns = sqlite3_column_count(stmt);
@@ -176,6 +197,7 @@ void Query::step(Connection &connection, sqlite3_stmt *stmt, const std::vector<Q
         m_columnsSeen = true;
         if (m_columns.size() != columns) {
             m_columns.clear();
+            m_fieldIndexes.clear();
             for (int c = 0; c < columns; ++c)
                 m_columns.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
         }
@@ -219,10 +241,16 @@ QString Query::value(int row, int column) const
 
 int Query::fieldIndex(const QString &name) const
 {
-    for (qsizetype c = 0; c < m_columns.size(); ++c)
+    const auto known = m_fieldIndexes.constFind(name);
+    if (known != m_fieldIndexes.constEnd())
+        return *known;
+    int index = -1;
+    for (qsizetype c = 0; c < m_columns.size() && index < 0; ++c)
         if (m_columns[c].compare(name, Qt::CaseInsensitive) == 0)
-            return int(c);
-    return -1;
+            index = int(c);
+    if (!m_columns.isEmpty())
+        m_fieldIndexes.insert(name, index);
+    return index;
 }
 
 QString Query::field(const QString &name) const

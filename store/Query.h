@@ -25,6 +25,9 @@ public:
 
     // The distinct parameter names in the order of their first appearance.
     const QStringList &params() const { return m_params; }
+    // A position or name the statement does not have is refused with a
+    // DatabaseError: a misspelt parameter would otherwise bind nothing and
+    // read or change other rows than meant.
     void bind(int position, const QString &value);
     void bind(const QString &name, const QString &value);
     void clearBindings();
@@ -51,8 +54,19 @@ public:
     QString value(int row, int column) const;
 
 private:
+    // A prepared statement of the text and, for each of its parameters in
+    // SQLite's order, the index of the value bound to it.
+    struct Statement
+    {
+        sqlite3_stmt *stmt = nullptr;
+        std::vector<int> values;
+    };
+
+    int paramIndex(const QString &name) const;
+    Statement statementFor(sqlite3_stmt *stmt) const;
     void run(bool collectRows);
-    void step(Connection &connection, sqlite3_stmt *stmt, const std::vector<QByteArray> &values, bool collectRows);
+    void step(Connection &connection, const Statement &statement, const std::vector<QByteArray> &values,
+              bool collectRows);
 
     QString m_sql;
     QByteArray m_utf8;
@@ -62,6 +76,8 @@ private:
 
     bool m_open = false;
     QStringList m_columns;
+    // Column indexes by the names callers asked for, as they wrote them.
+    mutable QHash<QString, int> m_fieldIndexes;
     bool m_columnsSeen = false;
     // Every cell of the result as UTF-8, one after the other; a cell's text
     // is decoded only when it is read.
@@ -72,7 +88,7 @@ private:
 
     // The prepared statements of the text, kept while the connection stays
     // the one they were made on.
-    std::vector<sqlite3_stmt *> m_statements;
+    std::vector<Statement> m_statements;
     quint64 m_preparedFor = 0;
 };
 
