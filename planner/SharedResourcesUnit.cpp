@@ -113,9 +113,12 @@ QString shownPath(const QString &path)
 
 // The flags the file holds, by name. Lines outside the section, and names
 // other than the two, are no settings of Korvane's; of a name given twice
-// the later counts.
-QMap<QString, bool> flagsIn(const QByteArray &contents)
+// the later counts. The UTF-8 byte-order mark that some editors put at the
+// head of a file they save is no part of its first line.
+QMap<QString, bool> flagsIn(QByteArray contents)
 {
+    if (contents.startsWith("\xEF\xBB\xBF"))
+        contents.remove(0, 3);
     QMap<QString, bool> flags;
     bool inSection = false;
     for (const QByteArray &text : contents.split('\n')) {

@@ -550,6 +550,10 @@ void TestStartup::settingsStoredForms_data()
     QTest::newRow("no value") << QByteArray("[Korvane]\nDontPromptTestCopy=\n") << false;
     QTest::newRow("blanks around name and value") << QByteArray("[Korvane]\n  DontPromptTestCopy = 1 \n") << true;
     QTest::newRow("lines ended by CR LF") << QByteArray("[Korvane]\r\nDontPromptTestCopy=1\r\n") << true;
+    // As some editors save it: the file begins with the UTF-8 byte-order mark.
+    QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF[Korvane]\nDontPromptTestCopy=1\n") << true;
+    QTest::newRow("a byte-order mark and lines ended by CR LF")
+        << QByteArray("\xEF\xBB\xBF[Korvane]\r\nDontPromptPlanCopy=0\r\nDontPromptTestCopy=1\r\n") << true;
     QTest::newRow("the later of two counts")
         << QByteArray("[Korvane]\nDontPromptTestCopy=1\nDontPromptTestCopy=0\n") << false;
     QTest::newRow("the other flag only") << QByteArray("[Korvane]\nDontPromptPlanCopy=1\n") << false;
@@ -608,6 +612,7 @@ void TestStartup::settingWriteKeepsTheOtherFlag_data()
         << QByteArray("; by hand\n[Korvane]\nNote=x\nDontPromptPlanCopy=1\n\n[Other]\nkey=v\n") << planCopyKept;
     QTest::newRow("the other flag in another section") << QByteArray("[Other]\nDontPromptPlanCopy=1\n") << testCopyOnly;
     QTest::newRow("not settings text") << QByteArray("\x01\x7f garbage\n[Korvane\nno value here\n") << testCopyOnly;
+    QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF[Korvane]\nDontPromptPlanCopy=1\n") << planCopyKept;
 }
 
 void TestStartup::settingWriteKeepsTheOtherFlag()
