@@ -93,6 +93,12 @@ const QStringList Names = {QStringLiteral("DontPromptPlanCopy"), QStringLiteral(
 
 // How long a write waits for another program that holds the lock.
 constexpr std::chrono::seconds LockWait(10);
+// A write holds the lock for milliseconds. A lock file that has stood
+// unchanged for this long was left by a writer that ended while it took the
+// lock (killed then, it leaves the file empty, naming no process), and a
+// waiting write takes it over. QLockFile also locks the file itself while
+// a running program holds it, so that lock is not removed, however old.
+constexpr std::chrono::seconds StaleLockAge(2);
 
 // The per-user settings file. A QSettings reads its file as soon as it is
 // made, and opening a named pipe there would wait for ever; so the place is
@@ -179,6 +185,7 @@ void writeValue(const QString &name, bool value)
     // who holds it: a named pipe there would wait for a writer for ever, and
     // a link to a device could be read without end.
     platform::Files::refuseUnlessRegularFile(lock.fileName());
+    lock.setStaleLockTime(StaleLockAge);
     if (!lock.tryLock(LockWait)) {
         if (lock.error() == QLockFile::PermissionError)
             fail(QStringLiteral("its lock file \"%1\" cannot be made: its folder does not allow it.").arg(lockPath));

@@ -265,6 +265,8 @@ private slots:
     void settingsLockThatIsNotARegularFile_data();
     void settingsLockThatIsNotARegularFile();
     void settingsLockOfAProgramThatEnded();
+    void settingsLockLeftWithoutItsHolder_data();
+    void settingsLockLeftWithoutItsHolder();
     void settingWriteRefusedByPermissions_data();
     void settingWriteRefusedByPermissions();
     void settingsLockHeldByAnotherProgram_data();
@@ -274,10 +276,11 @@ private slots:
 private:
     // Writes the setting from a process of its own, in a settings folder of
     // the case's own where `makeLock` puts something in the lock's place, and
-    // checks that the write ends at once with `refusal` (%1 the settings
-    // file, %2 its lock), or is written when that is empty.
+    // checks that the write ends within `withinMs` (at once, by default)
+    // with `refusal` (%1 the settings file, %2 its lock), or is written when
+    // that is empty.
     void checkWriteBesideLock(const std::function<bool(const QString &folder, const QString &lock)> &makeLock,
-                              const QString &refusal);
+                              const QString &refusal, int withinMs = 3000);
 
     // The grouping box's text as the platform gives it, before any start-up
     // of this run replaced it (the replacement holds for the whole process).
@@ -755,7 +758,7 @@ void TestStartup::settingWritesWhileAnotherProgramTakesAndLetsGoOfTheLock()
 }
 
 void TestStartup::checkWriteBesideLock(const std::function<bool(const QString &, const QString &)> &makeLock,
-                                       const QString &refusal)
+                                       const QString &refusal, int withinMs)
 {
     OwnSettingsFolder home;
     QVERIFY(home.isValid());
@@ -766,11 +769,12 @@ void TestStartup::checkWriteBesideLock(const std::function<bool(const QString &,
     QVERIFY(makeLock(home.folder(), lock));
     const QString lockBefore = entryAt(lock);
 
-    // At once: a program that holds the lock is waited for up to 10 s.
+    // A program that holds the lock is waited for up to 10 s.
     OneWrite write;
     QVERIFY(write.ready());
     write.go();
-    QVERIFY2(write.endsWithin(3000), qPrintable(QStringLiteral("still writing after %1 ms").arg(write.msSinceGo())));
+    QVERIFY2(write.endsWithin(withinMs),
+             qPrintable(QStringLiteral("still writing after %1 ms").arg(write.msSinceGo())));
     if (refusal.isEmpty()) {
         QVERIFY2(write.exitCode() == 0, qPrintable(write.said()));
         QCOMPARE(entryAt(lock), QStringLiteral("nothing"));
@@ -827,6 +831,28 @@ void TestStartup::settingsLockOfAProgramThatEnded()
             return file.open(QIODevice::WriteOnly) && file.write(staleLockContents()) == staleLockContents().size();
         },
         QString());
+}
+
+void TestStartup::settingsLockLeftWithoutItsHolder_data()
+{
+    // A writer killed while it took the lock leaves a lock file that names no
+    // process: empty, as it is between its making and its first write.
+    QTest::addColumn<QByteArray>("contents");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("text that names no process") << QByteArray("korvane\n");
+}
+
+void TestStartup::settingsLockLeftWithoutItsHolder()
+{
+    // It is taken over within the wait, once it has stood unchanged for
+    // longer than any write takes: within seconds, not after 10 s or more.
+    QFETCH(QByteArray, contents);
+    checkWriteBesideLock(
+        [&](const QString &, const QString &lock) {
+            QFile file(lock);
+            return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+        },
+        QString(), 8000);
 }
 
 void TestStartup::settingWriteRefusedByPermissions_data()
