@@ -9,6 +9,7 @@
 #ifdef Q_OS_WIN
 #include <memory>
 #else
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +17,9 @@
 #include <QMap>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 #endif
 
 TSharedResourcesModule *SharedResourcesModule = nullptr;
@@ -99,6 +102,10 @@ constexpr std::chrono::seconds LockWait(10);
 // waiting write takes it over. QLockFile also locks the file itself while
 // a running program holds it, so that lock is not removed, however old.
 constexpr std::chrono::seconds StaleLockAge(2);
+// A waiting write tries again at this short, steady interval until its wait
+// runs out: were the pauses to grow, other programs that write all the time
+// could take the lock in each of them and pass it over every time.
+constexpr std::chrono::milliseconds LockRetry(10);
 
 // The per-user settings file. A QSettings reads its file as soon as it is
 // made, and opening a named pipe there would wait for ever; so the place is
@@ -110,6 +117,19 @@ QString settingsFile()
     const QString path = QSettings(QSettings::NativeFormat, QSettings::UserScope, standIn).fileName();
     const qsizetype name = path.lastIndexOf(standIn);
     return path.left(name) + Organisation + path.mid(name + standIn.size());
+}
+
+// Takes `lock` within the wait; false, with the lock's error, when it cannot.
+bool takeLock(QLockFile &lock)
+{
+    lock.setStaleLockTime(StaleLockAge);
+    const QDeadlineTimer wait(LockWait);
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || wait.hasExpired())
+            return false;
+        std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(LockRetry, wait.remainingTimeAsDuration()));
+    }
+    return true;
 }
 
 QString shownPath(const QString &path)
@@ -185,8 +205,7 @@ void writeValue(const QString &name, bool value)
     // who holds it: a named pipe there would wait for a writer for ever, and
     // a link to a device could be read without end.
     platform::Files::refuseUnlessRegularFile(lock.fileName());
-    lock.setStaleLockTime(StaleLockAge);
-    if (!lock.tryLock(LockWait)) {
+    if (!takeLock(lock)) {
         if (lock.error() == QLockFile::PermissionError)
             fail(QStringLiteral("its lock file \"%1\" cannot be made: its folder does not allow it.").arg(lockPath));
         if (lock.error() != QLockFile::LockFailedError)

@@ -267,6 +267,7 @@ private slots:
     void settingsLockOfAProgramThatEnded();
     void settingsLockLeftWithoutItsHolder_data();
     void settingsLockLeftWithoutItsHolder();
+    void settingWriteNotPassedOverByProgramsThatWriteAllTheTime();
     void settingWriteRefusedByPermissions_data();
     void settingWriteRefusedByPermissions();
     void settingsLockHeldByAnotherProgram_data();
@@ -853,6 +854,50 @@ void TestStartup::settingsLockLeftWithoutItsHolder()
             return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
         },
         QString(), 8000);
+}
+
+void TestStartup::settingWriteNotPassedOverByProgramsThatWriteAllTheTime()
+{
+    // Other copies of the program write one after another without a pause,
+    // so that the lock is free only for moments: here for 40 ms at the end
+    // of every half second, and taken again straight after. A waiting write
+    // must try often enough to find one of them free within its 10 s. Tries
+    // that grow apart (100 ms, then 200, 400, 800 ms ...) can each fall while
+    // the lock is taken, and do with these moments.
+    OwnSettingsFolder home;
+    QVERIFY(home.isValid());
+    const QString lock = settingsPath() + QStringLiteral(".lock");
+    OneWrite write;
+    QVERIFY(write.ready());
+
+    using Clock = std::chrono::steady_clock;
+    using namespace std::chrono_literals;
+    std::atomic<bool> held = false, done = false;
+    Clock::time_point start;
+    std::thread others([&] {
+        QLockFile taken(lock);
+        if (!taken.lock())
+            return;
+        start = Clock::now();
+        held = true;
+        for (int period = 1; !done; ++period) {
+            std::this_thread::sleep_until(start + period * 500ms - 40ms);
+            taken.unlock();
+            std::this_thread::sleep_until(start + period * 500ms);
+            while (!done && !taken.tryLock(0))
+                std::this_thread::sleep_for(1ms);
+        }
+    });
+    const auto stop = qScopeGuard([&] {
+        done = true;
+        others.join();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(held, 5000);
+    write.go();
+
+    QVERIFY2(write.endsWithin(5000), qPrintable(QStringLiteral("still writing after %1 ms").arg(write.msSinceGo())));
+    QVERIFY2(write.exitCode() == 0, qPrintable(write.said()));
+    QVERIFY(TSharedResourcesModule().DontPromptTestCopy());
 }
 
 void TestStartup::settingWriteRefusedByPermissions_data()
