@@ -94,6 +94,13 @@ void writeValue(const QString &name, bool value)
 // The two names, in the order a write puts them in.
 const QStringList Names = {QStringLiteral("DontPromptPlanCopy"), QStringLiteral("DontPromptTestCopy")};
 
+// The file Korvane writes holds three short lines, 52 bytes. Saved by an
+// editor, with a byte-order mark, lines ended by CR LF, blanks or a comment
+// line, it stays well within a kilobyte, and no more of it is read: what
+// lies past that is no setting of Korvane's, however large the file (a write
+// replaces it, as it replaces any other text the file holds).
+constexpr qint64 MostBytes = 1024;
+
 // How long a write waits for another program that holds the lock.
 constexpr std::chrono::seconds LockWait(10);
 // A write holds the lock for milliseconds. A lock file that has stood
@@ -178,7 +185,12 @@ QMap<QString, bool> storedFlags(const QString &path, bool mustRead)
                                      .arg(shownPath(path), file.errorString())
                                      .toStdString());
     }
-    return flagsIn(file.readAll());
+    // One byte more tells whether a line goes on past the first MostBytes:
+    // such a line, cut short, is no setting either.
+    QByteArray head = file.read(MostBytes + 1);
+    if (head.size() > MostBytes)
+        head.truncate(head.lastIndexOf('\n') + 1);
+    return flagsIn(head);
 }
 
 bool readValue(const QString &name)

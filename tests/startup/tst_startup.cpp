@@ -64,12 +64,15 @@ QStringList tablesOf(const QString &path)
     return names;
 }
 
-// The per-user settings file, where the settings store keeps it. Asked of a
-// QSettings, which reads the file as soon as it is made: not while a named
-// pipe stands in its place.
+// The per-user settings file, where the settings store keeps it. A QSettings
+// reads its file as soon as it is made, which would wait for ever on a named
+// pipe and read a file of gigabytes whole; so the folder is asked of one for
+// a name that has no file.
 QString settingsPath()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane")).fileName();
+    const QString standIn = QStringLiteral("Korvane settings folder of the tests");
+    const QString path = QSettings(QSettings::NativeFormat, QSettings::UserScope, standIn).fileName();
+    return QFileInfo(path).absolutePath() + QStringLiteral("/Korvane.conf");
 }
 
 // Puts `contents` in the place of the per-user file.
@@ -268,6 +271,8 @@ private slots:
     void settingsLockLeftWithoutItsHolder_data();
     void settingsLockLeftWithoutItsHolder();
     void settingWriteNotPassedOverByProgramsThatWriteAllTheTime();
+    void settingsFileFarLargerThanKorvanesOwn_data();
+    void settingsFileFarLargerThanKorvanesOwn();
     void settingWriteRefusedByPermissions_data();
     void settingWriteRefusedByPermissions();
     void settingsLockHeldByAnotherProgram_data();
@@ -565,6 +570,16 @@ void TestStartup::settingsStoredForms_data()
         << QByteArray("[Other]\nDontPromptTestCopy=1\n[Korvane]\nDontPromptPlanCopy=1\n") << false;
     QTest::newRow("outside every section") << QByteArray("DontPromptTestCopy=1\n[Korvane]\n") << false;
     QTest::newRow("not settings text") << QByteArray("\x01\x7f garbage\n[Korvane\nno value here\n") << false;
+    // Korvane's file holds three short lines; what lies past its first
+    // kilobyte is no setting of Korvane's, and neither is a line that goes on
+    // past it: here the value 1x, which is not a number, cut after its 1.
+    const QByteArray section = "[Korvane]\n";
+    const QByteArray flag = "DontPromptTestCopy=1";
+    const QByteArray comment = "; " + QByteArray(1024 - section.size() - flag.size() - 3, 'x') + '\n';
+    QTest::newRow("a flag past the first kilobyte")
+        << section + "; " + QByteArray(2000, 'x') + '\n' + flag + '\n' << false;
+    QTest::newRow("a line that goes on past the first kilobyte") << section + comment + flag + "x\n" << false;
+    QTest::newRow("a value of a million characters") << section + flag + QByteArray(1000000, '1') + '\n' << false;
 }
 
 void TestStartup::settingsStoredForms()
@@ -617,6 +632,8 @@ void TestStartup::settingWriteKeepsTheOtherFlag_data()
     QTest::newRow("the other flag in another section") << QByteArray("[Other]\nDontPromptPlanCopy=1\n") << testCopyOnly;
     QTest::newRow("not settings text") << QByteArray("\x01\x7f garbage\n[Korvane\nno value here\n") << testCopyOnly;
     QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF[Korvane]\nDontPromptPlanCopy=1\n") << planCopyKept;
+    QTest::newRow("a million characters after the other flag")
+        << "[Korvane]\nDontPromptPlanCopy=1\n" + QByteArray(1000000, 'x') + '\n' << planCopyKept;
 }
 
 void TestStartup::settingWriteKeepsTheOtherFlag()
@@ -898,6 +915,41 @@ void TestStartup::settingWriteNotPassedOverByProgramsThatWriteAllTheTime()
     QVERIFY2(write.endsWithin(5000), qPrintable(QStringLiteral("still writing after %1 ms").arg(write.msSinceGo())));
     QVERIFY2(write.exitCode() == 0, qPrintable(write.said()));
     QVERIFY(TSharedResourcesModule().DontPromptTestCopy());
+}
+
+void TestStartup::settingsFileFarLargerThanKorvanesOwn_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("1 GB") << (qint64(1) << 30);
+    QTest::newRow("20 GB") << (qint64(20) << 30);
+}
+
+void TestStartup::settingsFileFarLargerThanKorvanesOwn()
+{
+    // A file that begins with the lines of Korvane's and goes on with zeros
+    // to its size; sparse, so it takes no room on the disk.
+    QFETCH(qint64, size);
+    OwnSettingsFolder home;
+    QVERIFY(home.isValid());
+    const QString path = settingsPath();
+    {
+        QFile file(path);
+        const QByteArray lines = "[Korvane]\nDontPromptPlanCopy=1\n";
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(lines) == lines.size());
+        QVERIFY(file.resize(size));
+    }
+
+    // Another copy of the program, in at most 1 GB of memory, reads the file
+    // as it starts and then writes the other flag. Its write replaces the
+    // file with Korvane's own lines, the flag it found at the head kept.
+    OneWrite write;
+    QVERIFY2(write.ready(), qPrintable(QStringLiteral("the read failed: ") + write.said()));
+    write.go();
+    QVERIFY2(write.endsWithin(3000), qPrintable(QStringLiteral("still writing after %1 ms").arg(write.msSinceGo())));
+    QVERIFY2(write.exitCode() == 0, qPrintable(write.said()));
+    // Its size first: here too the file must not be read whole.
+    QCOMPARE(QFileInfo(path).size(), qint64(52));
+    QCOMPARE(testsupport::contentsOf(path), QByteArray("[Korvane]\nDontPromptPlanCopy=1\nDontPromptTestCopy=1\n"));
 }
 
 void TestStartup::settingWriteRefusedByPermissions_data()
