@@ -9,6 +9,7 @@
 #ifdef Q_OS_WIN
 #include <memory>
 #else
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +17,9 @@
 #include <QMap>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 #endif
 
 TSharedResourcesModule *SharedResourcesModule = nullptr;
@@ -91,8 +94,25 @@ void writeValue(const QString &name, bool value)
 // The two names, in the order a write puts them in.
 const QStringList Names = {QStringLiteral("DontPromptPlanCopy"), QStringLiteral("DontPromptTestCopy")};
 
+// The file Korvane writes holds three short lines, 52 bytes. Saved by an
+// editor, with a byte-order mark, lines ended by CR LF, blanks or a comment
+// line, it stays well within a kilobyte, and no more of it is read: what
+// lies past that is no setting of Korvane's, however large the file (a write
+// replaces it, as it replaces any other text the file holds).
+constexpr qint64 MostBytes = 1024;
+
 // How long a write waits for another program that holds the lock.
 constexpr std::chrono::seconds LockWait(10);
+// A write holds the lock for milliseconds. A lock file that has stood
+// unchanged for this long was left by a writer that ended while it took the
+// lock (killed then, it leaves the file empty, naming no process), and a
+// waiting write takes it over. QLockFile also locks the file itself while
+// a running program holds it, so that lock is not removed, however old.
+constexpr std::chrono::seconds StaleLockAge(2);
+// A waiting write tries again at this short, steady interval until its wait
+// runs out: were the pauses to grow, other programs that write all the time
+// could take the lock in each of them and pass it over every time.
+constexpr std::chrono::milliseconds LockRetry(10);
 
 // The per-user settings file. A QSettings reads its file as soon as it is
 // made, and opening a named pipe there would wait for ever; so the place is
@@ -106,6 +126,19 @@ QString settingsFile()
     return path.left(name) + Organisation + path.mid(name + standIn.size());
 }
 
+// Takes `lock` within the wait; false, with the lock's error, when it cannot.
+bool takeLock(QLockFile &lock)
+{
+    lock.setStaleLockTime(StaleLockAge);
+    const QDeadlineTimer wait(LockWait);
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || wait.hasExpired())
+            return false;
+        std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(LockRetry, wait.remainingTimeAsDuration()));
+    }
+    return true;
+}
+
 QString shownPath(const QString &path)
 {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
@@ -113,9 +146,12 @@ QString shownPath(const QString &path)
 
 // The flags the file holds, by name. Lines outside the section, and names
 // other than the two, are no settings of Korvane's; of a name given twice
-// the later counts.
-QMap<QString, bool> flagsIn(const QByteArray &contents)
+// the later counts. The UTF-8 byte-order mark that some editors put at the
+// head of a file they save is no part of its first line.
+QMap<QString, bool> flagsIn(QByteArray contents)
 {
+    if (contents.startsWith("\xEF\xBB\xBF"))
+        contents.remove(0, 3);
     QMap<QString, bool> flags;
     bool inSection = false;
     for (const QByteArray &text : contents.split('\n')) {
@@ -149,7 +185,12 @@ QMap<QString, bool> storedFlags(const QString &path, bool mustRead)
                                      .arg(shownPath(path), file.errorString())
                                      .toStdString());
     }
-    return flagsIn(file.readAll());
+    // One byte more tells whether a line goes on past the first MostBytes:
+    // such a line, cut short, is no setting either.
+    QByteArray head = file.read(MostBytes + 1);
+    if (head.size() > MostBytes)
+        head.truncate(head.lastIndexOf('\n') + 1);
+    return flagsIn(head);
 }
 
 bool readValue(const QString &name)
@@ -176,7 +217,7 @@ void writeValue(const QString &name, bool value)
     // who holds it: a named pipe there would wait for a writer for ever, and
     // a link to a device could be read without end.
     platform::Files::refuseUnlessRegularFile(lock.fileName());
-    if (!lock.tryLock(LockWait)) {
+    if (!takeLock(lock)) {
         if (lock.error() == QLockFile::PermissionError)
             fail(QStringLiteral("its lock file \"%1\" cannot be made: its folder does not allow it.").arg(lockPath));
         if (lock.error() != QLockFile::LockFailedError)

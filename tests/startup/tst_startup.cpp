@@ -64,12 +64,15 @@ QStringList tablesOf(const QString &path)
     return names;
 }
 
-// The per-user settings file, where the settings store keeps it. Asked of a
-// QSettings, which reads the file as soon as it is made: not while a named
-// pipe stands in its place.
+// The per-user settings file, where the settings store keeps it. A QSettings
+// reads its file as soon as it is made, which would wait for ever on a named
+// pipe and read a file of gigabytes whole; so the folder is asked of one for
+// a name that has no file.
 QString settingsPath()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane")).fileName();
+    const QString standIn = QStringLiteral("Korvane settings folder of the tests");
+    const QString path = QSettings(QSettings::NativeFormat, QSettings::UserScope, standIn).fileName();
+    return QFileInfo(path).absolutePath() + QStringLiteral("/Korvane.conf");
 }
 
 // Puts `contents` in the place of the per-user file.
@@ -265,6 +268,11 @@ private slots:
     void settingsLockThatIsNotARegularFile_data();
     void settingsLockThatIsNotARegularFile();
     void settingsLockOfAProgramThatEnded();
+    void settingsLockLeftWithoutItsHolder_data();
+    void settingsLockLeftWithoutItsHolder();
+    void settingWriteNotPassedOverByProgramsThatWriteAllTheTime();
+    void settingsFileFarLargerThanKorvanesOwn_data();
+    void settingsFileFarLargerThanKorvanesOwn();
     void settingWriteRefusedByPermissions_data();
     void settingWriteRefusedByPermissions();
     void settingsLockHeldByAnotherProgram_data();
@@ -274,10 +282,11 @@ private slots:
 private:
     // Writes the setting from a process of its own, in a settings folder of
     // the case's own where `makeLock` puts something in the lock's place, and
-    // checks that the write ends at once with `refusal` (%1 the settings
-    // file, %2 its lock), or is written when that is empty.
+    // checks that the write ends within `withinMs` (at once, by default)
+    // with `refusal` (%1 the settings file, %2 its lock), or is written when
+    // that is empty.
     void checkWriteBesideLock(const std::function<bool(const QString &folder, const QString &lock)> &makeLock,
-                              const QString &refusal);
+                              const QString &refusal, int withinMs = 3000);
 
     // The grouping box's text as the platform gives it, before any start-up
     // of this run replaced it (the replacement holds for the whole process).
@@ -550,6 +559,10 @@ void TestStartup::settingsStoredForms_data()
     QTest::newRow("no value") << QByteArray("[Korvane]\nDontPromptTestCopy=\n") << false;
     QTest::newRow("blanks around name and value") << QByteArray("[Korvane]\n  DontPromptTestCopy = 1 \n") << true;
     QTest::newRow("lines ended by CR LF") << QByteArray("[Korvane]\r\nDontPromptTestCopy=1\r\n") << true;
+    // As some editors save it: the file begins with the UTF-8 byte-order mark.
+    QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF[Korvane]\nDontPromptTestCopy=1\n") << true;
+    QTest::newRow("a byte-order mark and lines ended by CR LF")
+        << QByteArray("\xEF\xBB\xBF[Korvane]\r\nDontPromptPlanCopy=0\r\nDontPromptTestCopy=1\r\n") << true;
     QTest::newRow("the later of two counts")
         << QByteArray("[Korvane]\nDontPromptTestCopy=1\nDontPromptTestCopy=0\n") << false;
     QTest::newRow("the other flag only") << QByteArray("[Korvane]\nDontPromptPlanCopy=1\n") << false;
@@ -557,6 +570,16 @@ void TestStartup::settingsStoredForms_data()
         << QByteArray("[Other]\nDontPromptTestCopy=1\n[Korvane]\nDontPromptPlanCopy=1\n") << false;
     QTest::newRow("outside every section") << QByteArray("DontPromptTestCopy=1\n[Korvane]\n") << false;
     QTest::newRow("not settings text") << QByteArray("\x01\x7f garbage\n[Korvane\nno value here\n") << false;
+    // Korvane's file holds three short lines; what lies past its first
+    // kilobyte is no setting of Korvane's, and neither is a line that goes on
+    // past it: here the value 1x, which is not a number, cut after its 1.
+    const QByteArray section = "[Korvane]\n";
+    const QByteArray flag = "DontPromptTestCopy=1";
+    const QByteArray comment = "; " + QByteArray(1024 - section.size() - flag.size() - 3, 'x') + '\n';
+    QTest::newRow("a flag past the first kilobyte")
+        << section + "; " + QByteArray(2000, 'x') + '\n' + flag + '\n' << false;
+    QTest::newRow("a line that goes on past the first kilobyte") << section + comment + flag + "x\n" << false;
+    QTest::newRow("a value of a million characters") << section + flag + QByteArray(1000000, '1') + '\n' << false;
 }
 
 void TestStartup::settingsStoredForms()
@@ -608,6 +631,9 @@ void TestStartup::settingWriteKeepsTheOtherFlag_data()
         << QByteArray("; by hand\n[Korvane]\nNote=x\nDontPromptPlanCopy=1\n\n[Other]\nkey=v\n") << planCopyKept;
     QTest::newRow("the other flag in another section") << QByteArray("[Other]\nDontPromptPlanCopy=1\n") << testCopyOnly;
     QTest::newRow("not settings text") << QByteArray("\x01\x7f garbage\n[Korvane\nno value here\n") << testCopyOnly;
+    QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF[Korvane]\nDontPromptPlanCopy=1\n") << planCopyKept;
+    QTest::newRow("a million characters after the other flag")
+        << "[Korvane]\nDontPromptPlanCopy=1\n" + QByteArray(1000000, 'x') + '\n' << planCopyKept;
 }
 
 void TestStartup::settingWriteKeepsTheOtherFlag()
@@ -750,7 +776,7 @@ void TestStartup::settingWritesWhileAnotherProgramTakesAndLetsGoOfTheLock()
 }
 
 void TestStartup::checkWriteBesideLock(const std::function<bool(const QString &, const QString &)> &makeLock,
-                                       const QString &refusal)
+                                       const QString &refusal, int withinMs)
 {
     OwnSettingsFolder home;
     QVERIFY(home.isValid());
@@ -761,11 +787,12 @@ void TestStartup::checkWriteBesideLock(const std::function<bool(const QString &,
     QVERIFY(makeLock(home.folder(), lock));
     const QString lockBefore = entryAt(lock);
 
-    // At once: a program that holds the lock is waited for up to 10 s.
+    // A program that holds the lock is waited for up to 10 s.
     OneWrite write;
     QVERIFY(write.ready());
     write.go();
-    QVERIFY2(write.endsWithin(3000), qPrintable(QStringLiteral("still writing after %1 ms").arg(write.msSinceGo())));
+    QVERIFY2(write.endsWithin(withinMs),
+             qPrintable(QStringLiteral("still writing after %1 ms").arg(write.msSinceGo())));
     if (refusal.isEmpty()) {
         QVERIFY2(write.exitCode() == 0, qPrintable(write.said()));
         QCOMPARE(entryAt(lock), QStringLiteral("nothing"));
@@ -822,6 +849,107 @@ void TestStartup::settingsLockOfAProgramThatEnded()
             return file.open(QIODevice::WriteOnly) && file.write(staleLockContents()) == staleLockContents().size();
         },
         QString());
+}
+
+void TestStartup::settingsLockLeftWithoutItsHolder_data()
+{
+    // A writer killed while it took the lock leaves a lock file that names no
+    // process: empty, as it is between its making and its first write.
+    QTest::addColumn<QByteArray>("contents");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("text that names no process") << QByteArray("korvane\n");
+}
+
+void TestStartup::settingsLockLeftWithoutItsHolder()
+{
+    // It is taken over within the wait, once it has stood unchanged for
+    // longer than any write takes: within seconds, not after 10 s or more.
+    QFETCH(QByteArray, contents);
+    checkWriteBesideLock(
+        [&](const QString &, const QString &lock) {
+            QFile file(lock);
+            return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+        },
+        QString(), 8000);
+}
+
+void TestStartup::settingWriteNotPassedOverByProgramsThatWriteAllTheTime()
+{
+    // Other copies of the program write one after another without a pause,
+    // so that the lock is free only for moments: here for 40 ms at the end
+    // of every half second, and taken again straight after. A waiting write
+    // must try often enough to find one of them free within its 10 s. Tries
+    // that grow apart (100 ms, then 200, 400, 800 ms ...) can each fall while
+    // the lock is taken, and do with these moments.
+    OwnSettingsFolder home;
+    QVERIFY(home.isValid());
+    const QString lock = settingsPath() + QStringLiteral(".lock");
+    OneWrite write;
+    QVERIFY(write.ready());
+
+    using Clock = std::chrono::steady_clock;
+    using namespace std::chrono_literals;
+    std::atomic<bool> held = false, done = false;
+    Clock::time_point start;
+    std::thread others([&] {
+        QLockFile taken(lock);
+        if (!taken.lock())
+            return;
+        start = Clock::now();
+        held = true;
+        for (int period = 1; !done; ++period) {
+            std::this_thread::sleep_until(start + period * 500ms - 40ms);
+            taken.unlock();
+            std::this_thread::sleep_until(start + period * 500ms);
+            while (!done && !taken.tryLock(0))
+                std::this_thread::sleep_for(1ms);
+        }
+    });
+    const auto stop = qScopeGuard([&] {
+        done = true;
+        others.join();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(held, 5000);
+    write.go();
+
+    QVERIFY2(write.endsWithin(5000), qPrintable(QStringLiteral("still writing after %1 ms").arg(write.msSinceGo())));
+    QVERIFY2(write.exitCode() == 0, qPrintable(write.said()));
+    QVERIFY(TSharedResourcesModule().DontPromptTestCopy());
+}
+
+void TestStartup::settingsFileFarLargerThanKorvanesOwn_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("1 GB") << (qint64(1) << 30);
+    QTest::newRow("20 GB") << (qint64(20) << 30);
+}
+
+void TestStartup::settingsFileFarLargerThanKorvanesOwn()
+{
+    // A file that begins with the lines of Korvane's and goes on with zeros
+    // to its size; sparse, so it takes no room on the disk.
+    QFETCH(qint64, size);
+    OwnSettingsFolder home;
+    QVERIFY(home.isValid());
+    const QString path = settingsPath();
+    {
+        QFile file(path);
+        const QByteArray lines = "[Korvane]\nDontPromptPlanCopy=1\n";
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(lines) == lines.size());
+        QVERIFY(file.resize(size));
+    }
+
+    // Another copy of the program, in at most 1 GB of memory, reads the file
+    // as it starts and then writes the other flag. Its write replaces the
+    // file with Korvane's own lines, the flag it found at the head kept.
+    OneWrite write;
+    QVERIFY2(write.ready(), qPrintable(QStringLiteral("the read failed: ") + write.said()));
+    write.go();
+    QVERIFY2(write.endsWithin(3000), qPrintable(QStringLiteral("still writing after %1 ms").arg(write.msSinceGo())));
+    QVERIFY2(write.exitCode() == 0, qPrintable(write.said()));
+    // Its size first: here too the file must not be read whole.
+    QCOMPARE(QFileInfo(path).size(), qint64(52));
+    QCOMPARE(testsupport::contentsOf(path), QByteArray("[Korvane]\nDontPromptPlanCopy=1\nDontPromptTestCopy=1\n"));
 }
 
 void TestStartup::settingWriteRefusedByPermissions_data()
