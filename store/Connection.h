@@ -56,6 +56,8 @@ public:
     sqlite3_stmt *prepared(const QByteArray &sql, int offset, int *tail);
 
 private:
+    friend class Transaction;
+
     struct Prepared
     {
         sqlite3_stmt *stmt = nullptr;
@@ -73,6 +75,8 @@ private:
     QHash<QByteArray, Prepared> m_cache;
     quint64 m_generation = 1;
     std::chrono::steady_clock::time_point m_busySince;
+    // Read transactions (or savepoints of one) begun and not yet ended.
+    int m_openReads = 0;
 };
 
 } // namespace store

@@ -18,6 +18,11 @@ namespace store {
 //
 // A failing statement ends the transaction at once (see Connection), before
 // its message is shown; the guard's own rollback then finds nothing to undo.
+//
+// Two mistakes are refused where they are made, with a std::logic_error for
+// the developer: a Write begun inside a Read (it would run as a savepoint of
+// the read and fail at once beside another writer, where a write of its own
+// waits for the lock), and commit() of a transaction already ended.
 class Transaction
 {
 public:
@@ -35,7 +40,10 @@ public:
     void rollback();
 
 private:
+    void end();
+
     Connection &m_connection;
+    Kind m_kind;
     QString m_savepoint;
     bool m_done = false;
 };

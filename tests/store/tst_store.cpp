@@ -4,9 +4,12 @@
 #include "store/Values.h"
 #include "tests/support/Fixture.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <thread>
 
 using namespace store;
 
@@ -38,6 +41,10 @@ private slots:
     void transactionRollsBackOnFailure();
     void nestedTransactions();
     void updateOfMissingRowIsSilent();
+    void bindsOfParametersTheStatementLacksAreRefused_data();
+    void bindsOfParametersTheStatementLacksAreRefused();
+    void writeInsideAReadIsRefused();
+    void commitOfAnEndedTransactionIsRefused();
 };
 
 void TestStore::colorToHex_data()
@@ -338,6 +345,107 @@ void TestStore::updateOfMissingRowIsSilent()
     q.bind(1, QStringLiteral("gone"));
     q.execSQL();
     QCOMPARE(calls, 0);
+}
+
+void TestStore::bindsOfParametersTheStatementLacksAreRefused_data()
+{
+    // A delete of the row "keep", with a bind the statement does not have.
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("name"); // empty: bind by position
+    QTest::addColumn<int>("position");
+    const QString del = QStringLiteral("DELETE FROM sdos_object WHERE id IS :ID;");
+    QTest::newRow("a misspelt name") << del << "IDD" << 0;
+    QTest::newRow("a name of another statement") << del << "PLAN_ID" << 0;
+    QTest::newRow("a position past the last") << del << "" << 1;
+    QTest::newRow("a position before the first") << del << "" << -1;
+    QTest::newRow("a parameter without a name in the text")
+        << "DELETE FROM sdos_object WHERE id IS :ID OR id IS ?;" << "ID" << 0;
+}
+
+// A bind that reaches no parameter would leave the parameter empty, and the
+// statement would read or delete other rows than meant.
+void TestStore::bindsOfParametersTheStatementLacksAreRefused()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, name);
+    QFETCH(int, position);
+    testsupport::Fixture db;
+    db.exec(QStringLiteral("INSERT INTO sdos_object (id) VALUES ('keep'); INSERT INTO sdos_object (id) VALUES ('');"));
+    Query q(sql, &db.connection());
+    bool refused = false;
+    try {
+        if (name.isEmpty())
+            q.bind(position, QStringLiteral("keep"));
+        else
+            q.bind(name, QStringLiteral("keep"));
+        q.execSQL();
+    } catch (const DatabaseError &e) {
+        refused = true;
+        QVERIFY2(e.message().contains(sql), qPrintable(e.message()));
+    }
+    QVERIFY(refused);
+    QCOMPARE(db.count(QStringLiteral("sdos_object")), 2);
+}
+
+// A write inside a read would run as a savepoint of the read and fail at
+// once beside another program's write, where a write of its own waits for
+// the lock: refused where it is made, for the developer to see.
+void TestStore::writeInsideAReadIsRefused()
+{
+    testsupport::Fixture db;
+    int hookCalls = 0;
+    db.connection().setErrorHook([&](const DatabaseError &) { ++hookCalls; });
+    {
+        Transaction read(db.connection(), Transaction::Read);
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, Transaction(db.connection(), Transaction::Write));
+        {
+            Transaction innerRead(db.connection(), Transaction::Read);
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, Transaction(db.connection(), Transaction::Write));
+        }
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, Transaction(db.connection(), Transaction::Write));
+    }
+    // The read over, a write of its own takes the write lock and waits for
+    // another program's commit.
+    testsupport::OtherConnection other(db.path());
+    QCOMPARE(other.exec("BEGIN IMMEDIATE; INSERT INTO sdos_object (id) VALUES ('other');"), QString());
+    std::thread committer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.exec("COMMIT;");
+    });
+    QElapsedTimer waited;
+    waited.start();
+    QString failure;
+    try {
+        Transaction write(db.connection(), Transaction::Write);
+        db.exec(QStringLiteral("INSERT INTO sdos_object (id) VALUES ('mine');"));
+        write.commit();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    committer.join();
+    QCOMPARE(failure, QString());
+    QVERIFY2(waited.elapsed() >= 250, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(db.count(QStringLiteral("sdos_object")), 2);
+    QCOMPARE(hookCalls, 0);
+}
+
+void TestStore::commitOfAnEndedTransactionIsRefused()
+{
+    testsupport::Fixture db;
+    int hookCalls = 0;
+    db.connection().setErrorHook([&](const DatabaseError &) { ++hookCalls; });
+    for (const bool rolledBack : {true, false}) {
+        Transaction t(db.connection());
+        db.exec(QStringLiteral("INSERT INTO sdos_object (id) VALUES ('x');"));
+        if (rolledBack)
+            t.rollback();
+        else
+            t.commit();
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, t.commit());
+    }
+    // No database message: the mistake is the caller's, not the store's.
+    QCOMPARE(hookCalls, 0);
+    QCOMPARE(db.count(QStringLiteral("sdos_object")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestStore)
