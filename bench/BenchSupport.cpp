@@ -194,6 +194,31 @@ BareDatabase::~BareDatabase()
     sqlite3_close_v2(m_db);
 }
 
+BareGridRows::BareGridRows(sqlite3 *db, const QString &planId)
+    : m_planId(planId.toStdString()), m_tests(db, Statements::MainForm::FDQuerySpreadsheetTests),
+      m_links(db, Statements::Shared::GetATTACKList), m_tags(db, Statements::Shared::GetTags)
+{
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id FROM testing_guideline WHERE fk_emulation_plan_id IS ?1;", -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, m_planId.c_str(), int(m_planId.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        m_testIds.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+}
+
+int BareGridRows::run()
+{
+    m_tests.bind(1, m_planId);
+    int rows = m_tests.readAll();
+    for (const std::string &id : m_testIds) {
+        m_links.bind(1, id);
+        rows += m_links.readAll();
+        m_tags.bind(1, id);
+        rows += m_tags.readAll();
+    }
+    return rows;
+}
+
 QString unbrokenPayload(qsizetype length)
 {
     static const QString digits = QStringLiteral("0123456789ABCDEF");

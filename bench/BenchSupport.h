@@ -82,6 +82,21 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
+// The statements of a reload of the tests grid, on bare sqlite3, without a
+// transaction of their own: the plan's tests, then the technique numbers and
+// the tags of each of them. Returns the number of rows read.
+class BareGridRows
+{
+public:
+    BareGridRows(sqlite3 *db, const QString &planId);
+    int run();
+
+private:
+    std::string m_planId;
+    BareStatement m_tests, m_links, m_tags;
+    std::vector<std::string> m_testIds;
+};
+
 // A hex-encoded payload pasted as one line: `length` letters and digits,
 // with nowhere to break the line.
 QString unbrokenPayload(qsizetype length);

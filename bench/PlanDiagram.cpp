@@ -32,8 +32,9 @@ bool installPlanDatabase()
     return bench::installPlanBesideProgram(PlanID, Tests, LinksPerTest, TagsPerTest);
 }
 
-// The diagram's statements in the order each builder runs them, inside one
-// read transaction as the builders run them.
+// The statements a build runs, in the order each builder runs them, inside
+// one read transaction as the builders run them: the diagram's, then the
+// tests grid's, which every build reloads.
 struct BareDiagram
 {
     explicit BareDiagram(sqlite3 *db)
@@ -41,7 +42,8 @@ struct BareDiagram
           plan(db, SQL::FDQueryGetPlanDetails),
           techniques(db, SQL::FDQueryGetPlanTechniques), technique(db, SQL::FDQueryGetTechniqueFromExternalID),
           testsForTechnique(db, SQL::FDQueryGetTestsForTechniques), planTests(db, SQL::FDQueryGetPlanGuidelines),
-          testTechniques(db, SQL::FDQueryGetTestingGuidelineIDAndName), tags(db, SQL::FDQueryGetTags)
+          testTechniques(db, SQL::FDQueryGetTestingGuidelineIDAndName), tags(db, SQL::FDQueryGetTags),
+          grid(db, PlanID)
     {
     }
 
@@ -66,6 +68,7 @@ struct BareDiagram
                 tags.readAll();
             }
         }
+        grid.run();
         commit.run();
     }
     void testView()
@@ -78,6 +81,7 @@ struct BareDiagram
             tags.bind(1, test);
             tags.readAll();
         }
+        grid.run();
         commit.run();
     }
     // Both tests statements read SELECT * of testing_guideline, id second.
@@ -85,6 +89,7 @@ struct BareDiagram
 
     const std::string planID = PlanID.toStdString();
     bench::BareStatement begin, commit, count, plan, techniques, technique, testsForTechnique, planTests, testTechniques, tags;
+    bench::BareGridRows grid;
 };
 
 template <typename F> double millisecondsPerRun(F &&f, int runs)

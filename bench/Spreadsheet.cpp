@@ -93,34 +93,16 @@ bool installGridDatabase(benchmark::State &state)
 // transaction as the reload runs them.
 struct BareReload
 {
-    explicit BareReload(sqlite3 *db)
-        : begin(db, "BEGIN;"), commit(db, "COMMIT;"), tests(db, Statements::MainForm::FDQuerySpreadsheetTests),
-          links(db, Statements::Shared::GetATTACKList), tags(db, Statements::Shared::GetTags)
-    {
-        const std::string plan = GridPlanId.toStdString();
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, "SELECT id FROM testing_guideline WHERE fk_emulation_plan_id IS ?1;", -1, &stmt, nullptr);
-        sqlite3_bind_text(stmt, 1, plan.c_str(), int(plan.size()), SQLITE_TRANSIENT);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            testIds.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-    }
+    explicit BareReload(sqlite3 *db) : begin(db, "BEGIN;"), commit(db, "COMMIT;"), grid(db, GridPlanId) {}
     int run()
     {
         begin.run();
-        tests.bind(1, GridPlanId.toStdString());
-        int rows = tests.readAll();
-        for (const std::string &id : testIds) {
-            links.bind(1, id);
-            rows += links.readAll();
-            tags.bind(1, id);
-            rows += tags.readAll();
-        }
+        const int rows = grid.run();
         commit.run();
         return rows;
     }
-    bench::BareStatement begin, commit, tests, links, tags;
-    std::vector<std::string> testIds;
+    bench::BareStatement begin, commit;
+    bench::BareGridRows grid;
 };
 
 template <typename F> double gridMicroseconds(F &&f, int runs)

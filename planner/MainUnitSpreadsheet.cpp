@@ -47,11 +47,14 @@ constexpr quint64 ViewOptionsAtStart = 15;
 QString joinedColumn(const store::Query &query, const QString &column)
 {
     const int index = query.fieldIndex(column);
-    QStringList values;
+    QString joined;
     if (index >= 0)
-        for (int r = 0; r < query.rowCount(); ++r)
-            values << query.value(r, index);
-    return values.join(QStringLiteral("\r\n"));
+        for (int r = 0; r < query.rowCount(); ++r) {
+            if (r > 0)
+                joined += QStringLiteral("\r\n");
+            joined += query.value(r, index);
+        }
+    return joined;
 }
 
 // The id of record r of the grid's statement.

@@ -116,8 +116,16 @@ void Query::clearBindings()
 void Query::close()
 {
     m_open = false;
-    m_cells.clear();
-    m_cellEnds.clear();
+    // A statement read again and again (once per row of another) keeps its
+    // buffers; a large result gives its memory back.
+    constexpr qsizetype KeptBuffer = 1 << 20;
+    if (m_cells.capacity() > KeptBuffer) {
+        m_cells.clear();
+        m_cellEnds = {};
+    } else {
+        m_cells.truncate(0);
+        m_cellEnds.clear();
+    }
     m_rowCount = 0;
     m_current = 0;
 }
