@@ -1,67 +1,121 @@
-# Checks that sources of the settings store build for Windows as far as this
-# host can tell: that a Windows build of them includes no header and calls no
-# function that only POSIX systems have. Each #include of a source becomes a
-# line that names it, and the source is preprocessed with the compiler's
-# Windows macros set (Q_OS_WIN then follows), so that only what a Windows
-# build would include and compile is left.
+# Compiles every source of the program and of the knowledge-base builder as
+# a Windows build would, syntax only, and fails on any error, naming each
+# source with its compiler's messages.
 #
-#   cmake -DCOMPILER=<c++> -DQT_INCLUDES=<dir>|<dir>... -DWORK=<folder>
-#         -DSOURCES=<file>|<file>... -P windows-build.cmake
+#   cmake -DINPUT=<windows-build-input.cmake> -DWORK=<folder> -DJOBS=<n> -P windows-build.cmake
+#
+# INPUT, written by the build, sets COMPILER (the Windows cross-compiler), UIC,
+# SOURCE_DIR, SOURCES, FORMS (the .ui files), HEADERS (the libraries' headers
+# and header folders), QT_INCLUDES and DEFINITIONS.
+#
+# The form headers (ui_*.h) are made from the .ui files by uic; moc's output
+# is not needed, since nothing is linked. The cross-compiler defines _WIN32,
+# from which Qt's headers take Q_OS_WIN; nothing else is defined for Windows.
+# JOBS processes of this script, started with -DWORKER=ON, compile the
+# sources side by side, each taking the next source not yet taken.
 
-string(REPLACE "|" ";" QT_INCLUDES "${QT_INCLUDES}")
-string(REPLACE "|" ";" SOURCES "${SOURCES}")
-set(includeFlags)
+cmake_minimum_required(VERSION 3.25)
+include("${INPUT}")
+
+set(flags -fsyntax-only -std=c++20 -Wall -Wextra "-I${SOURCE_DIR}" "-I${WORK}/forms")
+# The libraries' headers are searched as system headers: what their own
+# lines give a Windows compiler to note is not this project's.
+list(REMOVE_DUPLICATES QT_INCLUDES)
 foreach(dir IN LISTS QT_INCLUDES)
-  list(APPEND includeFlags "-I${dir}")
+  list(APPEND flags -isystem "${dir}")
+endforeach()
+list(APPEND flags -isystem "${WORK}/include")
+list(REMOVE_DUPLICATES DEFINITIONS)
+list(REMOVE_ITEM DEFINITIONS "")
+foreach(definition IN LISTS DEFINITIONS)
+  list(APPEND flags "-D${definition}")
 endforeach()
 
-# Headers that Windows compilers do not have, and POSIX functions.
-set(posixHeaders
-  "unistd\\.h" "sys/file\\.h" "sys/resource\\.h" "sys/wait\\.h" "sys/mman\\.h" "sys/socket\\.h" "sys/ioctl\\.h"
-  "sys/prctl\\.h" "sys/syscall\\.h" "sys/time\\.h" "sys/select\\.h" "sys/statvfs\\.h" "sys/un\\.h" "sys/uio\\.h"
-  "linux/.*" "pthread\\.h" "dirent\\.h" "poll\\.h" "termios\\.h" "dlfcn\\.h" "pwd\\.h" "grp\\.h" "libgen\\.h"
-  "strings\\.h" "spawn\\.h" "syslog\\.h" "fnmatch\\.h" "glob\\.h")
-set(posixCalls
-  open close read write flock fcntl kill unlink lstat mkfifo fsync fdatasync usleep getuid geteuid getpid
-  setrlimit getrlimit prctl syscall fork pipe dup dup2)
-list(JOIN posixHeaders "|" headerPattern)
-list(JOIN posixCalls "|" callPattern)
+# A first source that fails unless the compiler makes a Windows build.
+set(probe "${WORK}/windows-probe.cpp")
+set(sources "${probe}" ${SOURCES})
+list(LENGTH sources count)
 
-file(MAKE_DIRECTORY "${WORK}")
-set(failures)
-foreach(source IN LISTS SOURCES)
-  get_filename_component(name "${source}" NAME)
-  file(READ "${source}" text)
-  string(REGEX REPLACE "(^|\n)[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"\n]*)[>\"]" "\\1korvane_includes \"\\2\"" text
-         "${text}")
-  file(WRITE "${WORK}/${name}.cpp" "#include <QtCore/qglobal.h>
-#ifndef Q_OS_WIN
-#error \"the compiler's Windows macros did not make a Windows build\"
-#endif
-korvane_source_begins
-${text}")
-  execute_process(
-    COMMAND "${COMPILER}" -E -P -x c++ -std=c++20 -D_WIN32 -D_WIN64 ${includeFlags} "${WORK}/${name}.cpp"
-    OUTPUT_VARIABLE windows ERROR_VARIABLE errors RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${source} cannot be preprocessed as for Windows:\n${errors}")
-  endif()
-  # What Qt's header declares is no part of the source.
-  string(FIND "${windows}" "korvane_source_begins" begins)
-  string(SUBSTRING "${windows}" ${begins} -1 windows)
-  string(REGEX MATCHALL "korvane_includes \"(${headerPattern})\"" headers "${windows}")
-  foreach(header IN LISTS headers)
-    string(REGEX REPLACE "korvane_includes \"(.*)\"" "\\1" header "${header}")
-    list(APPEND failures "${source}: a Windows build includes <${header}>")
-  endforeach()
-  string(REGEX MATCHALL "(^|[^A-Za-z0-9_.>:])(::)?(${callPattern})[ \t]*\\(" calls "${windows}")
-  foreach(call IN LISTS calls)
-    string(REGEX REPLACE ".*[^A-Za-z0-9_]([A-Za-z0-9_]+)[ \t]*\\(" "\\1" call "${call}")
-    list(APPEND failures "${source}: a Windows build calls ${call}()")
-  endforeach()
-endforeach()
-
-if(failures)
-  list(JOIN failures "\n" failures)
-  message(FATAL_ERROR "${failures}")
+if(WORKER)
+  while(TRUE)
+    file(LOCK "${WORK}/next.lock")
+    file(READ "${WORK}/next" index)
+    math(EXPR following "${index} + 1")
+    file(WRITE "${WORK}/next" "${following}")
+    file(LOCK "${WORK}/next.lock" RELEASE)
+    if(index GREATER_EQUAL count)
+      return()
+    endif()
+    list(GET sources ${index} source)
+    execute_process(COMMAND "${COMPILER}" ${flags} "${source}"
+      OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      file(WRITE "${WORK}/failed/${index}.txt" "${source}:\n${output}${errors}")
+    endif()
+    file(WRITE "${WORK}/compiled/${index}" "")
+  endwhile()
 endif()
+
+if(NOT COMPILER)
+  message(FATAL_ERROR "The Windows cross-compiler x86_64-w64-mingw32-g++-posix is not installed: "
+                      "scripts/setup-deps installs it (g++-mingw-w64-x86-64-posix); then configure again.")
+endif()
+string(TIMESTAMP started "%s")
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/include" "${WORK}/forms" "${WORK}/failed" "${WORK}/compiled")
+foreach(header IN LISTS HEADERS)
+  if(NOT EXISTS "${header}")
+    message(FATAL_ERROR "A library header is missing: ${header}")
+  endif()
+  file(COPY "${header}" DESTINATION "${WORK}/include")
+endforeach()
+foreach(form IN LISTS FORMS)
+  get_filename_component(name "${form}" NAME_WE)
+  execute_process(COMMAND "${UIC}" -o "${WORK}/forms/ui_${name}.h" "${form}"
+    ERROR_VARIABLE errors RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "uic cannot read ${form}:\n${errors}")
+  endif()
+endforeach()
+file(WRITE "${probe}" "#include <QtCore/qglobal.h>
+#ifndef Q_OS_WIN
+#error \"the compiler does not make a Windows build: ${COMPILER}\"
+#endif
+")
+
+# The workers run side by side, as the commands of one pipeline (none of
+# them writes to its output).
+file(WRITE "${WORK}/next" "0")
+set(commands)
+foreach(job RANGE 1 ${JOBS})
+  list(APPEND commands COMMAND "${CMAKE_COMMAND}" "-DINPUT=${INPUT}" "-DWORK=${WORK}" -DWORKER=ON
+       -P "${CMAKE_CURRENT_LIST_FILE}")
+endforeach()
+execute_process(${commands} RESULTS_VARIABLE results ERROR_VARIABLE errors)
+foreach(result IN LISTS results)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "A compiling process ended with ${result}:\n${errors}")
+  endif()
+endforeach()
+
+file(GLOB failures "${WORK}/failed/*.txt")
+if(failures)
+  set(report)
+  foreach(failure IN LISTS failures)
+    file(READ "${failure}" text)
+    string(APPEND report "${text}\n")
+  endforeach()
+  # The compiler's messages as it wrote them, then the verdict.
+  message("${report}")
+  list(LENGTH failures failed)
+  message(FATAL_ERROR "${failed} of ${count} sources do not compile for Windows (messages above).")
+endif()
+file(GLOB compiled "${WORK}/compiled/*")
+list(LENGTH compiled compiledCount)
+if(NOT compiledCount EQUAL count)
+  message(FATAL_ERROR "Only ${compiledCount} of ${count} sources were compiled for Windows.")
+endif()
+string(TIMESTAMP ended "%s")
+math(EXPR seconds "${ended} - ${started}")
+message(STATUS "${count} sources compile for Windows (${seconds} s, ${JOBS} processes).")

@@ -19,11 +19,23 @@
 #include <unordered_set>
 #include <vector>
 
+#ifdef _WIN32
+#include <random>
+#include <system_error>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -107,9 +119,42 @@ std::size_t firstNonUtf8(std::string_view text)
     return std::string_view::npos;
 }
 
+// The text of an error number of the system, as SQLite reports one too.
+std::string systemError(int error)
+{
+#ifdef _WIN32
+    return std::system_category().message(error);
+#else
+    return std::strerror(error);
+#endif
+}
+
 // Refuses a path that is not a regular file once links are followed,
 // without opening it: opening a named pipe waits for a writer that may never
 // come.
+#ifdef _WIN32
+void checkIsRegularFile(const std::string &path)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (fs::is_regular_file(status))
+        return;
+    if (fs::exists(status))
+        fail(path, std::string("not a regular file (")
+                       + (fs::is_directory(status)  ? "a folder"
+                          : fs::is_fifo(status)     ? "a named pipe"
+                          : fs::is_socket(status)   ? "a socket"
+                                                    : "a device")
+                       + ")");
+    if (status.type() == fs::file_type::not_found) {
+        std::error_code linkError;
+        if (fs::is_symlink(fs::symlink_status(path, linkError)))
+            fail(path, "not a regular file (a broken link)");
+        fail(path, "no such file");
+    }
+    fail(path, error.message());
+}
+#else
 void checkIsRegularFile(const std::string &path)
 {
     struct stat status = {};
@@ -128,6 +173,7 @@ void checkIsRegularFile(const std::string &path)
         fail(path, "not a regular file (a broken link)");
     fail(path, error == ENOENT ? std::string("no such file") : std::strerror(error));
 }
+#endif
 
 std::string readWholeFile(const std::string &path)
 {
@@ -150,10 +196,18 @@ std::string readWholeFile(const std::string &path)
 // followed (a FIFO, a device, a folder), is refused and left as it is.
 void checkOutputIsRegularFileOrMissing(const std::string &output)
 {
+#ifdef _WIN32
+    std::error_code error;
+    const fs::file_status status = fs::status(output, error);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+#else
     struct stat status = {};
     if (::stat(output.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+#endif
         throw std::runtime_error("Cannot write \"" + output + "\": it is not a regular file.");
 }
+
+#ifndef _WIN32
 
 // The unfinished file of the running build and its journal, for the signal
 // handler, which may only read what was set up before it runs.
@@ -302,6 +356,125 @@ private:
     std::string m_journal;
 };
 
+#else
+
+// The name of an unfinished file beside the output named `output` (its file
+// name): that name, ".part-" and six letters or digits, or that file's
+// journal.
+bool isUnfinishedFileOf(const std::wstring &name, const std::wstring &output)
+{
+    const std::wstring part = output + L".part-";
+    if (name.compare(0, part.size(), part) != 0)
+        return false;
+    const std::wstring rest = name.substr(part.size());
+    if (rest.size() < 6 || (rest.size() > 6 && rest.substr(6) != L"-journal"))
+        return false;
+    return std::all_of(rest.begin(), rest.begin() + 6, [](wchar_t c) {
+        return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+    });
+}
+
+// A file beside the output that becomes the output only when the build
+// succeeds; removed otherwise, so a failed build leaves nothing behind and an
+// existing output untouched.
+//
+// Windows ends a process without signals that it could take its file away
+// on: a build ended from outside (Ctrl+C, a closed console, the task manager)
+// leaves its unfinished file, and the next build beside the same output
+// removes it. A build holds its file open, without leave to delete it, from
+// its creation until just before its rename, so a file that can be removed
+// is no running build's. (Should another build remove the finished file in
+// that last moment, the rename fails, and the earlier output stays.)
+class TemporaryOutput
+{
+public:
+    explicit TemporaryOutput(const std::string &outputPath)
+        : m_output(outputPath)
+    {
+        removeUnfinishedFilesBeside(outputPath);
+        static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        std::random_device random;
+        DWORD error = ERROR_FILE_EXISTS;
+        for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
+            std::string name = outputPath + ".part-";
+            for (int i = 0; i < 6; ++i)
+                name += letters[random() % (sizeof letters - 1)];
+            m_file = ::CreateFileW(fs::path(name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr);
+            if (m_file != INVALID_HANDLE_VALUE) {
+                m_path = name;
+                m_journal = m_path + "-journal";
+                return;
+            }
+            error = ::GetLastError();
+        }
+        fail(outputPath, "cannot create a file beside it: " + systemError(int(error)));
+    }
+    ~TemporaryOutput()
+    {
+        closeFile();
+        if (!m_path.empty()) {
+            std::error_code ec;
+            fs::remove(m_path, ec);
+            fs::remove(m_journal, ec);
+        }
+    }
+    TemporaryOutput(const TemporaryOutput &) = delete;
+    TemporaryOutput &operator=(const TemporaryOutput &) = delete;
+
+    const std::string &path() const { return m_path; }
+
+    // Flushes the finished file to disk and puts it in place of the output;
+    // `beforeReplacing`, when set, is called in between.
+    void install(const std::function<void()> &beforeReplacing)
+    {
+        if (!::FlushFileBuffers(m_file))
+            fail(m_output, "cannot be written: " + systemError(int(::GetLastError())));
+        if (beforeReplacing)
+            beforeReplacing();
+        // Checked again: the path may have changed while the file was built.
+        checkOutputIsRegularFileOrMissing(m_output);
+        // Windows renames no file that a handle without leave to delete holds.
+        closeFile();
+        if (!::MoveFileExW(fs::path(m_path).c_str(), fs::path(m_output).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            fail(m_output, "cannot be replaced: " + systemError(int(::GetLastError())));
+        m_path.clear();
+    }
+
+private:
+    // Removes what interrupted builds left beside the output. The file of a
+    // build that still runs cannot be removed, and stays.
+    static void removeUnfinishedFilesBeside(const std::string &outputPath)
+    {
+        const fs::path output(outputPath);
+        const fs::path folder = output.has_parent_path() ? output.parent_path() : fs::path(".");
+        const std::wstring name = output.filename().wstring();
+        std::error_code ec;
+        for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
+            if (!isUnfinishedFileOf(entry->path().filename().wstring(), name))
+                continue;
+            std::error_code held;
+            fs::remove(entry->path(), held);
+        }
+    }
+
+    void closeFile()
+    {
+        if (m_file != INVALID_HANDLE_VALUE)
+            ::CloseHandle(m_file);
+        m_file = INVALID_HANDLE_VALUE;
+    }
+
+    std::string m_output;
+    std::string m_path;
+    std::string m_journal;
+    HANDLE m_file = INVALID_HANDLE_VALUE;
+};
+
+#endif
+
 // ---- SQLite ----------------------------------------------------------------
 
 // The file being filled, `path`, stands for the output the user named,
@@ -350,7 +523,7 @@ public:
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
             if (const int error = sqlite3_system_errno(m_db))
-                reason += std::string(" (") + std::strerror(error) + ")";
+                reason += " (" + systemError(error) + ")";
             fail(m_output, "cannot be written: " + reason);
         default:
             fail(source, reason);
@@ -1166,6 +1339,7 @@ private:
 
 } // namespace
 
+#ifndef _WIN32
 void removeUnfinishedOutputOnSignal()
 {
     // A write past the file-size limit then fails as on a full disk: the
@@ -1193,6 +1367,7 @@ void removeUnfinishedOutputOnSignal()
             ::sigaction(signal, &action, nullptr);
     }
 }
+#endif
 
 void build(const BuildOptions &options)
 {

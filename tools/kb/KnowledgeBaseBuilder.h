@@ -20,13 +20,16 @@ struct BuildOptions
 // Builds the knowledge base. Throws std::runtime_error with a message naming
 // the file at fault; no output file is left behind on failure. An output
 // path that is not a regular file (after following links) is refused and
-// left as it is.
+// left as it is. On Windows, the unfinished file of a build that was ended
+// from outside is removed by the next build of the same output.
 void build(const BuildOptions &options);
 
+#ifndef _WIN32
 // Makes every signal that would end the process and can be caught (unless
 // it is ignored) remove the unfinished file of a running build before it
 // ends the process as it would have. SIGXFSZ is ignored: a write past the
 // file-size limit fails, and the build with it, naming the output.
 void removeUnfinishedOutputOnSignal();
+#endif
 
 } // namespace kb

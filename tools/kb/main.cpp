@@ -18,7 +18,9 @@ int main(int argc, char **argv)
         std::cerr << "usage: korvane-kb --attack <enterprise-attack.json> --atomics <atomics folder> --out <file>\n";
         return 2;
     }
+#ifndef _WIN32
     kb::removeUnfinishedOutputOnSignal();
+#endif
     try {
         kb::build(options);
     } catch (const std::exception &e) {
