@@ -1,6 +1,7 @@
 #include "planner/SpreadsheetExport.h"
 
 #include "platform/Files.h"
+#include "widgets/CellTextLayout.h"
 #include "widgets/GridCellDelegate.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QHash>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QtMath>
 
 #include <xlsxwriter.h>
 
@@ -18,6 +20,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace SpreadsheetExport {
@@ -108,22 +111,14 @@ class RowHeights
 {
 public:
     explicit RowHeights(const Table &table)
-        : m_device(1, 1, QImage::Format_RGB32), m_widths(table.widths), m_font(table.fontFamily)
+        : m_device(1, 1, QImage::Format_RGB32), m_widths(table.widths)
     {
         m_device.setDotsPerMeterX(qRound(PixelsPerInch / 0.0254));
         m_device.setDotsPerMeterY(qRound(PixelsPerInch / 0.0254));
-        m_font.setPointSize(table.fontPoints);
-        const QFontMetrics metrics(m_font, &m_device);
-        m_tallestText = MaxRowPoints * PixelsPerInch / 72 + 2 * metrics.lineSpacing();
-        // The characters the font draws itself at its own line height, and
-        // the widest of them, a pixel more for what kerning might add.
-        for (char16_t c = 0x20; c <= 0xFF; ++c) {
-            const bool control = c >= 0x7F && c < 0xA0;
-            if (!control && metrics.inFont(QChar(c))) {
-                m_drawnAlike[c] = true;
-                m_widestCharacter = std::max(m_widestCharacter, metrics.horizontalAdvance(QChar(c)) + 1);
-            }
-        }
+        QFont font(table.fontFamily);
+        font.setPointSize(table.fontPoints);
+        m_heights = std::make_unique<CellTextHeights>(font, &m_device);
+        m_tallestText = MaxRowPoints * PixelsPerInch / 72 + 2 * QFontMetrics(font, &m_device).lineSpacing();
     }
 
     // The height in points of a row holding these workbook texts; at least
@@ -148,53 +143,21 @@ private:
     static constexpr double MaxRowPoints = 409;
     static constexpr int GridLine = 1;
 
-    // Most cells hold a few short lines (a name, the technique numbers, the
-    // tags): when every character is one the font draws itself and no line
-    // could reach the edge of its column even were all its characters the
-    // widest, the cell is as tall as that many lines, measured once per
-    // count. Only the other cells are laid out: laying out a text costs far
-    // more than the rest of the export.
+    // The height of the text in a cell `width` pixels wide as the grid lays
+    // out its cells, the cell's margins included. Lines further below than
+    // the tallest row are not laid out: the two lines past it tell that the
+    // row needs all of it.
     int cellHeight(int width, const QString &text)
     {
-        const int room = GridCellDelegate::textWidth(width);
-        const qsizetype widestLine = room > 0 ? room / m_widestCharacter : std::numeric_limits<qsizetype>::max();
-        int lines = 1;
-        qsizetype lineLength = 0;
-        for (const QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u == '\n') {
-                ++lines;
-                lineLength = 0;
-            } else if (u > 0xFF || !m_drawnAlike[u] || ++lineLength > widestLine) {
-                // A line that may wrap, or characters another font may draw
-                // at another width or height.
-                return laidOutHeight(width, text);
-            }
-        }
-        auto known = m_linesHeight.constFind(lines);
-        if (known == m_linesHeight.cend()) {
-            const QStringList blankLines(lines, QStringLiteral(" "));
-            known = m_linesHeight.insert(lines, laidOutHeight(0, blankLines.join(QLatin1Char('\n'))));
-        }
-        return *known;
+        const qreal lines = m_heights->height(text, GridCellDelegate::textWidth(width), m_tallestText);
+        return qCeil(lines) + 2 * GridCellDelegate::VerticalMargin;
     }
 
-    // The height of the text in a cell `width` pixels wide (0: on lines of
-    // their own length) as the grid lays out its cells, the cell's margins
-    // included. Lines further below than the tallest row are not laid out:
-    // the two lines past it tell that the row needs all of it.
-    int laidOutHeight(int width, const QString &text)
-    {
-        return GridCellDelegate::cellHeight(m_font, width, text, &m_device, m_tallestText);
-    }
-
+    // The device before what measures on it.
     QImage m_device;
     QList<int> m_widths;
-    QFont m_font;
-    std::array<bool, 0x100> m_drawnAlike{};
-    int m_widestCharacter = 1;
+    std::unique_ptr<CellTextHeights> m_heights;
     qreal m_tallestText = 0;
-    QHash<int, int> m_linesHeight; // line count to the height of that many short lines
 };
 
 void check(lxw_error error)

@@ -116,9 +116,11 @@ void Query::clearBindings()
 void Query::close()
 {
     m_open = false;
-    // A statement read again and again (once per row of another) keeps its
-    // buffers; a large result gives its memory back.
-    constexpr qsizetype KeptBuffer = 1 << 20;
+    // A statement read again and again keeps its buffers: growing them anew
+    // at every read costs more than the read when a value is long (fresh
+    // memory is faulted in page by page). Only a very large result gives its
+    // memory back.
+    constexpr qsizetype KeptBuffer = 16 << 20;
     if (m_cells.capacity() > KeptBuffer) {
         m_cells.clear();
         m_cellEnds = {};

@@ -1,5 +1,7 @@
 #include "widgets/AutoHeightRows.h"
 
+#include "widgets/GridCellDelegate.h"
+
 #include <QAbstractItemDelegate>
 #include <QEvent>
 #include <QHeaderView>
@@ -104,7 +106,8 @@ int AutoHeightRows::neededHeight(int row) const
         const QModelIndex index = model->index(row, column);
         option.rect = QRect(0, 0, m_view->columnWidth(column) - gridLine, header->defaultSectionSize() - gridLine);
         QAbstractItemDelegate *delegate = m_view->itemDelegateForIndex(index);
-        height = std::max(height, delegate->sizeHint(option, index).height());
+        const auto *cells = qobject_cast<const GridCellDelegate *>(delegate);
+        height = std::max(height, cells ? cells->heightHint(option, index) : delegate->sizeHint(option, index).height());
     }
     return std::max(header->minimumSectionSize(), height + gridLine);
 }

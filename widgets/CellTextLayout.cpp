@@ -227,3 +227,49 @@ void CellTextLayout::paintCell(QPainter *painter, const QString &text, const QFo
     layout.draw(painter, topLeft);
     painter->restore();
 }
+
+CellTextHeights::CellTextHeights(const QFont &font, QPaintDevice *device)
+    : m_font(font), m_device(device)
+{
+    // The characters the font draws itself at its own line height, and the
+    // widest of them, a pixel more for what kerning might add.
+    const QFontMetricsF metrics(m_font, m_device);
+    for (char16_t c = 0x20; c <= 0xFF; ++c) {
+        const bool control = c >= 0x7F && c < 0xA0;
+        if (!control && metrics.inFont(QChar(c))) {
+            m_drawnAlike[c] = true;
+            m_widestCharacter = std::max(m_widestCharacter, metrics.horizontalAdvance(QChar(c)) + 1);
+        }
+    }
+    // A tab is laid out as a blank.
+    m_drawnAlike[u'\t'] = m_drawnAlike[u' '];
+}
+
+qreal CellTextHeights::height(const QString &text, qreal width, qreal maxHeight)
+{
+    const qsizetype widestLine = width > 0 ? qsizetype(width / m_widestCharacter) : std::numeric_limits<qsizetype>::max();
+    int lines = 1;
+    qsizetype lineLength = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == '\n' || u == '\r') {
+            if (u == '\r' && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            ++lines;
+            lineLength = 0;
+        } else if (u > 0xFF || !m_drawnAlike[u] || ++lineLength > widestLine) {
+            // A line that may wrap, or characters another font may draw at
+            // another width or height.
+            return CellTextLayout(text, m_font, width, m_device, maxHeight).height();
+        }
+    }
+    if (qreal(lines) * QFontMetricsF(m_font, m_device).lineSpacing() > maxHeight)
+        return CellTextLayout(text, m_font, width, m_device, maxHeight).height();
+    auto known = m_linesHeight.constFind(lines);
+    if (known == m_linesHeight.cend()) {
+        const QStringList blankLines(lines, QStringLiteral(" "));
+        known = m_linesHeight.insert(lines, CellTextLayout(blankLines.join(QLatin1Char('\n')), m_font, 0, m_device).height());
+    }
+    return *known;
+}
+

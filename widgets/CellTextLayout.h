@@ -5,6 +5,9 @@
 #include <QString>
 #include <QTextLayout>
 
+#include <QHash>
+
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -85,3 +88,28 @@ private:
     qsizetype m_shownLength = 0;
     bool m_cut = false;
 };
+
+// The heights of cells' texts in one font on one device, as CellTextLayout
+// gives them, laid out only where a text may wrap or be drawn by other
+// fonts. Most cells hold a few short lines (a name, technique numbers, tags):
+// when every character is one the font draws itself and no line could reach
+// the edge of its room even were all its characters the widest, the text is
+// as tall as that many lines of the font, measured once per count.
+class CellTextHeights
+{
+public:
+    explicit CellTextHeights(const QFont &font, QPaintDevice *device = nullptr);
+
+    const QFont &font() const { return m_font; }
+    // The height of the lines `text` takes in `width` (0 or less: lines of
+    // their own length), at most maxHeight of them.
+    qreal height(const QString &text, qreal width, qreal maxHeight = CellTextLayout::MaxHeight);
+
+private:
+    QFont m_font;
+    QPaintDevice *m_device;
+    std::array<bool, 0x100> m_drawnAlike{};
+    qreal m_widestCharacter = 1;
+    QHash<int, qreal> m_linesHeight; // a line count to the height of that many lines
+};
+

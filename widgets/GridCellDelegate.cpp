@@ -51,3 +51,12 @@ QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     const CellTextLayout layout(index.data(Qt::DisplayRole).toString(), option.font, textWidth(option.rect.width()));
     return {qCeil(layout.width()) + 2 * HorizontalMargin, qCeil(layout.height()) + 2 * VerticalMargin};
 }
+
+int GridCellDelegate::heightHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (!m_heights || m_heights->font() != option.font)
+        m_heights = std::make_unique<CellTextHeights>(option.font);
+    const qreal text = m_heights->height(index.data(Qt::DisplayRole).toString(), textWidth(option.rect.width()));
+    return qCeil(text) + 2 * VerticalMargin;
+}
+

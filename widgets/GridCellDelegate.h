@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QStyledItemDelegate>
 
+#include <memory>
+
 // Paints the cells of a read-only grid: the cell colours (or the index's own
 // background and foreground roles), the selected row in one colour pair while
 // the grid has the focus and in another while it has not, the text wrapped
@@ -32,6 +34,9 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The height of sizeHint() alone, measured without laying out a text
+    // whose lines need no layout to be counted.
+    int heightHint(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
     // The height a cell `width` pixels wide (0: no wrapping) needs for
     // `text`, showing at most `maxTextHeight` pixels of it; an empty text
@@ -49,4 +54,5 @@ public:
 
 private:
     Colors m_colors;
+    mutable std::unique_ptr<CellTextHeights> m_heights; // in the font last measured
 };
