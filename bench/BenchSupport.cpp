@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+#include <cstdio>
 #include <stdexcept>
 
 namespace bench {
@@ -251,6 +253,31 @@ void LongTestValues::set(bool longValues)
         write.bind(1, m_fields[i].testId);
         write.execSQL();
     }
+}
+
+void LongTestValues::compare(benchmark::State &state, const char *what, const std::function<int()> &pass, int runs)
+{
+    const auto milliseconds = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < runs; ++i)
+            benchmark::DoNotOptimize(pass());
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
+    };
+    set(true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pass());
+    double longValues = 0, ownValues = 0;
+    for (int round = 0; round < 4; ++round) {
+        set(true);
+        longValues += milliseconds();
+        set(false);
+        ownValues += milliseconds();
+    }
+    state.counters["long_ms"] = longValues / 4;
+    state.counters["own_ms"] = ownValues / 4;
+    state.counters["ratio"] = longValues / ownValues;
+    std::fprintf(stderr, "%s: %.2f ms with the long values, %.2f ms with the tests' own texts, ratio %.2f\n", what,
+                 longValues / 4, ownValues / 4, longValues / ownValues);
 }
 
 } // namespace bench

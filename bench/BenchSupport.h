@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +116,12 @@ public:
 
     LongTestValues(const QString &path, std::vector<Field> fields);
     void set(bool longValues);
+
+    // Runs the state's iterations of `pass` with the long values, then times
+    // it with the long values and with the values they had, alternately,
+    // four rounds of `runs` passes each; sets the counters long_ms, own_ms
+    // and ratio, and prints them after `what`.
+    void compare(benchmark::State &state, const char *what, const std::function<int()> &pass, int runs);
 
 private:
     store::Connection m_db;

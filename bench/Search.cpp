@@ -100,6 +100,25 @@ double seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
+// The main window with the search view showing and a term in its box.
+struct SearchWindow
+{
+    explicit SearchWindow(const QString &term)
+    {
+        form->show();
+        auto *tabs = form->findChild<QTabWidget *>(QStringLiteral("RzPageControlViews"));
+        tabs->setCurrentWidget(form->findChild<QWidget *>(QStringLiteral("TabSheetSearch")));
+        QCoreApplication::processEvents();
+        auto *box = form->findChild<QLineEdit *>(QStringLiteral("cxButtonEditAllEventsSearchText"));
+        grid = form->findChild<GroupingGrid *>(QStringLiteral("cxGridSearch"));
+        find = box->actions().first();
+        box->setText(term);
+    }
+    std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>();
+    GroupingGrid *grid = nullptr;
+    QAction *find = nullptr;
+};
+
 void BM_Search(benchmark::State &state, const char *term)
 {
     if (!bench::requireKnowledgeBase(state))
@@ -108,15 +127,9 @@ void BM_Search(benchmark::State &state, const char *term)
     QFile::copy(bench::knowledgeBasePath(), bench::programDatabasePath());
     QFile(bench::programDatabasePath()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     {
-        auto form = std::make_unique<TMainForm>();
-        form->show();
-        auto *tabs = form->findChild<QTabWidget *>(QStringLiteral("RzPageControlViews"));
-        tabs->setCurrentWidget(form->findChild<QWidget *>(QStringLiteral("TabSheetSearch")));
-        QCoreApplication::processEvents();
-        auto *box = form->findChild<QLineEdit *>(QStringLiteral("cxButtonEditAllEventsSearchText"));
-        auto *grid = form->findChild<GroupingGrid *>(QStringLiteral("cxGridSearch"));
-        QAction *find = box->actions().first();
-        box->setText(QString::fromUtf8(term));
+        SearchWindow window(QString::fromUtf8(term));
+        GroupingGrid *grid = window.grid;
+        QAction *find = window.find;
 
         BareSearch bare(bench::programDatabasePath());
         const std::string bareTerm = term;
@@ -183,15 +196,9 @@ void BM_SearchLongValues(benchmark::State &state)
             {{nameTest, "name", QStringLiteral("Invoke-PowerShell ") + bench::unbrokenPayload(1000000)},
              {implementationTest, "implementation", QStringLiteral("powershell.exe -EncodedCommand ") + bench::unbrokenPayload(300000)}});
 
-        auto form = std::make_unique<TMainForm>();
-        form->show();
-        auto *tabs = form->findChild<QTabWidget *>(QStringLiteral("RzPageControlViews"));
-        tabs->setCurrentWidget(form->findChild<QWidget *>(QStringLiteral("TabSheetSearch")));
-        QCoreApplication::processEvents();
-        auto *box = form->findChild<QLineEdit *>(QStringLiteral("cxButtonEditAllEventsSearchText"));
-        auto *grid = form->findChild<GroupingGrid *>(QStringLiteral("cxGridSearch"));
-        QAction *find = box->actions().first();
-        box->setText(QStringLiteral("powershell"));
+        SearchWindow window(QStringLiteral("powershell"));
+        GroupingGrid *grid = window.grid;
+        QAction *find = window.find;
         // The rows of the two tests, as the search lists them.
         values.set(true);
         find->trigger();
@@ -214,29 +221,10 @@ void BM_SearchLongValues(benchmark::State &state)
             }
             return view->verticalScrollBar()->value();
         };
-        const auto milliseconds = [&](int runs) {
-            const auto start = Clock::now();
-            for (int i = 0; i < runs; ++i)
-                benchmark::DoNotOptimize(searchAndShowThem());
-            return seconds(Clock::now() - start) * 1e3 / runs;
-        };
-        values.set(true);
-        for (auto _ : state)
-            benchmark::DoNotOptimize(searchAndShowThem());
-        double longValues = 0, ownValues = 0;
-        for (int round = 0; round < 4; ++round) {
-            values.set(true);
-            longValues += milliseconds(3);
-            values.set(false);
-            ownValues += milliseconds(3);
-        }
-        state.counters["long_ms"] = longValues / 4;
-        state.counters["own_ms"] = ownValues / 4;
-        state.counters["ratio"] = longValues / ownValues;
-        std::fprintf(stderr,
-                     "Search: \"powershell\" and its two test rows shown, a name of 1 000 000 and an implementation of 300 000 "
-                     "characters among the results %.1f ms, with the tests' own texts %.1f ms, ratio %.2f\n",
-                     longValues / 4, ownValues / 4, longValues / ownValues);
+        values.compare(state,
+                       "Search: \"powershell\" and its two test rows shown, a name of 1 000 000 and an implementation "
+                       "of 300 000 characters among the results",
+                       searchAndShowThem, 3);
     }
     QFile::remove(bench::programDatabasePath());
 }

@@ -224,23 +224,10 @@ void BM_SpreadsheetLongValues(benchmark::State &state)
             bar->setValue(bar->maximum());
             return shown + window.paint() + bar->value();
         };
-        values.set(true);
-        for (auto _ : state)
-            benchmark::DoNotOptimize(showBothEnds());
-        double longValues = 0, ownValues = 0;
-        for (int round = 0; round < 4; ++round) {
-            values.set(true);
-            longValues += gridMicroseconds(showBothEnds, 5);
-            values.set(false);
-            ownValues += gridMicroseconds(showBothEnds, 5);
-        }
-        state.counters["long_us"] = longValues / 4;
-        state.counters["own_us"] = ownValues / 4;
-        state.counters["ratio"] = longValues / ownValues;
-        std::fprintf(stderr,
-                     "Spreadsheet: reload, paint, scroll to the end and paint of 500 tests, a name of 1 000 000 and an "
-                     "implementation of 300 000 characters %.1f us, with their own texts %.1f us, ratio %.2f\n",
-                     longValues / 4, ownValues / 4, longValues / ownValues);
+        values.compare(state,
+                       "Spreadsheet: reload, paint, scroll to the end and paint of 500 tests, a name of 1 000 000 and "
+                       "an implementation of 300 000 characters",
+                       showBothEnds, 5);
     }
     QFile::remove(bench::programDatabasePath());
 }

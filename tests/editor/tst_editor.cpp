@@ -2041,9 +2041,7 @@ private slots:
     {
         QFETCH(bool, pasted);
         constexpr qint64 BoundMs = 5000;
-        QString tag(1000000, Qt::Uninitialized);
-        for (qsizetype i = 0; i < tag.size(); ++i)
-            tag[i] = QLatin1Char("0123456789ABCDEF"[(i * 7919 + i / 16) % 16]);
+        const QString tag = testsupport::unbrokenText(1000000);
         const QString other = QStringLiteral("testing-guideline--OTHER");
         if (!pasted) {
             store::Query insert(QStringLiteral("INSERT INTO testing_guideline_tags (fk_testing_guideline_id, tag, "

@@ -7,6 +7,7 @@
 #include "tests/support/FileFaults.h"
 #include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/LongTexts.h"
 #include "tests/support/Looks.h"
 #include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
@@ -554,15 +555,20 @@ void checkShownWhole(Program &p, int row, int column, const QString &text)
     QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral("; ") + shown));
 }
 
-// A hex-encoded payload pasted as one line: `length` letters and digits,
-// with nowhere to break the line.
-QString unbrokenPayload(qsizetype length)
+// Where a part of a scroll bar (an arrow, the thumb) is drawn, in the bar's
+// own coordinates.
+QRect scrollBarPart(const QScrollBar *bar, QStyle::SubControl part)
 {
-    static const QString digits = QStringLiteral("0123456789ABCDEF");
-    QString text(length, Qt::Uninitialized);
-    for (qsizetype i = 0; i < length; ++i)
-        text[i] = digits[int((i * 7919 + i / 16) % digits.size())];
-    return text;
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
 }
 
 // The lines a cell shows of `text` in `room` pixels: as many of its lines as
@@ -1024,7 +1030,7 @@ void TestGrid::longValuesCostWhatTheyShow()
     QFETCH(int, length);
     QFETCH(bool, shownFirst);
     constexpr qint64 BoundMs = 5000;
-    const QString payload = unbrokenPayload(length);
+    const QString payload = testsupport::unbrokenText(length);
     Fixture db(Fixture::Place::BesideProgram);
     TestRow first{.n = 1, .order = "1"};
     (caption == QLatin1String("Name") ? first.name
@@ -1062,18 +1068,7 @@ void TestGrid::longValuesCostWhatTheyShow()
     // the long row.
     QScrollBar *bar = p.grid->verticalScrollBar();
     QVERIFY(bar->isVisible());
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    const auto arrow = [&](QStyle::SubControl which) {
-        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, which, bar).center();
-    };
+    const auto arrow = [&](QStyle::SubControl which) { return scrollBarPart(bar, which).center(); };
     QTest::mouseClick(bar, Qt::LeftButton, {}, arrow(QStyle::SC_ScrollBarAddLine));
     QCoreApplication::processEvents();
     p.grid->viewport()->repaint();
@@ -1129,12 +1124,12 @@ void TestGrid::cellTextLinesAsOneLayoutGivesThem_data()
     QTest::addColumn<int>("room");
     QString mixed;
     for (int i = 0; mixed.size() < 4000; ++i)
-        mixed += i % 5 == 0 ? unbrokenPayload(120 + i % 7) + QLatin1Char(' ') : QStringLiteral("word%1 ").arg(i);
+        mixed += i % 5 == 0 ? testsupport::unbrokenText(120 + i % 7) + QLatin1Char(' ') : QStringLiteral("word%1 ").arg(i);
     QString script;
     for (int i = 0; i < 40; ++i)
         script += QStringLiteral("Invoke-WebRequest -Uri https://example.org/stage%1.ps1 -OutFile $env:TEMP\\s%1.ps1\r\n").arg(i);
     QTest::newRow("words over many pieces") << wordsOfLength(4000) << 254;
-    QTest::newRow("an unbroken run over several pieces") << unbrokenPayload(3000) << 254;
+    QTest::newRow("an unbroken run over several pieces") << testsupport::unbrokenText(3000) << 254;
     QTest::newRow("words and unbroken runs") << mixed << 316;
     QTest::newRow("a run of blanks") << QStringLiteral("start") + QString(3000, QLatin1Char(' ')) + QStringLiteral("end of it") << 200;
     QTest::newRow("tabs and blanks") << QStringLiteral("net\tuser\t\t/domain   admin\t").repeated(60) << 177;
@@ -1245,16 +1240,7 @@ void TestGrid::rowsOnScreenAsTallAsTheirLines()
     const int last = p.grid->model()->rowCount() - 1;
     const auto drag = [&] {
         // Press on the thumb, move the mouse below the bar's end, release.
-        QStyleOptionSlider option;
-        option.initFrom(bar);
-        option.orientation = Qt::Vertical;
-        option.minimum = bar->minimum();
-        option.maximum = bar->maximum();
-        option.sliderPosition = bar->sliderPosition();
-        option.sliderValue = bar->value();
-        option.singleStep = bar->singleStep();
-        option.pageStep = bar->pageStep();
-        const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        const QRect thumb = scrollBarPart(bar, QStyle::SC_ScrollBarSlider);
         QVERIFY(!thumb.isEmpty());
         const QPoint to(thumb.center().x(), bar->height() + 50);
         QTest::mousePress(bar, Qt::LeftButton, {}, thumb.center());
@@ -1803,7 +1789,7 @@ void TestGrid::longTextsCutOnlyInTheWorkbook_data()
         << html << QStringList{QString(40000, QLatin1Char('N'))} << QStringList{longer + crLf} << QStringList{pairAtLimit}
         << QList<int>{} << QStringList{};
     // A pasted payload of one unbroken line, as the grid shows it cut.
-    const QString payload = unbrokenPayload(1000000);
+    const QString payload = testsupport::unbrokenText(1000000);
     QTest::newRow("a payload of a million characters")
         << xlsx << QStringList{} << QStringList{payload} << QStringList{payload} << QList<int>{}
         << QStringList{"\"Test 1\": Description, Implementation"};

@@ -3,6 +3,7 @@
 #include "store/Statements.h"
 #include "tests/support/CellText.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/LongTexts.h"
 #include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "tests/support/StatementHook.h"
@@ -1054,11 +1055,7 @@ void TestSearch::longValuesCostWhatTheyShow()
     QFETCH(QString, column);
     QFETCH(int, length);
     constexpr qint64 BoundMs = 5000;
-    // A hex-encoded payload, with nowhere to break its line.
-    QString payload = QStringLiteral("T1059 ");
-    payload.reserve(length);
-    for (qsizetype i = payload.size(); i < length; ++i)
-        payload += QLatin1Char("0123456789ABCDEF"[(i * 7919 + i / 16) % 16]);
+    const QString payload = QStringLiteral("T1059 ") + testsupport::unbrokenText(length - 6);
     const QString id = table == QLatin1String("emulation_plan") ? PlanId : TestId;
     const QString keyValue = table == QLatin1String("testing_guideline_tags") ? QStringLiteral("db-key--1") : id;
     Window w([&](Fixture &fixture) {
