@@ -219,12 +219,13 @@ void TAddTestingGuidelineForm::Setup(bool IsNewMode, const QString &TestingGuide
     SetupFrameworks(QString());
 
     if (IsNewMode) {
-        setWindowTitle(QStringLiteral("Add Testing Guideline (") + TestingPlanName + QLatin1Char(')'));
+        setWindowTitle(QStringLiteral("Add Testing Guideline (") + platform::asTitleText(TestingPlanName) + QLatin1Char(')'));
         ui->RzPanelNA->show();
         ui->RzPanelNA->raise();
         FOrderNo = QString::number(qint64(TotalTestsCount) + 1);
     } else {
-        setWindowTitle(QStringLiteral("Edit Testing Guideline (") + TestingGuidelineName + QLatin1Char(')'));
+        setWindowTitle(QStringLiteral("Edit Testing Guideline (") + platform::asTitleText(TestingGuidelineName)
+                       + QLatin1Char(')'));
         ui->RzButtonCreate->setText(QStringLiteral("Update"));
 
         LoadATTACKList();

@@ -105,7 +105,7 @@ void TNewPlanForm::Setup(bool IsNew, const QString &EmulationPlanID)
     FCreationDate = FDQueryGetEmulationPlan.field(QStringLiteral("created"));
     FEmulationPlanName = FDQueryGetEmulationPlan.field(QStringLiteral("name"));
     ui->RzEditName->setText(FEmulationPlanName);
-    setWindowTitle(QStringLiteral("Edit Emulation Plan (") + FEmulationPlanName + QLatin1Char(')'));
+    setWindowTitle(QStringLiteral("Edit Emulation Plan (") + platform::asTitleText(FEmulationPlanName) + QLatin1Char(')'));
 
     // The creator of a plan is not changed, unless it is no longer a stored
     // identity: a plan is listed for loading only under one, so the user

@@ -175,6 +175,14 @@ int execModal(QDialog &dialog)
     return current().execModal(dialog);
 }
 
+QString asTitleText(const QString &text)
+{
+    QString title = text;
+    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    title.replace(QChar(u'\0'), QChar(0x2400));
+    return title;
+}
+
 void guarded(QWidget *parent, const std::function<void()> &body)
 {
     try {

@@ -66,6 +66,11 @@ Platform &current();
 // Installs a platform; returns the one it replaces. nullptr restores Qt's.
 std::unique_ptr<Platform> install(std::unique_ptr<Platform> platform);
 
+// A text for a window title that shows a stored name as it stands: Qt reads
+// "[*]" in a title as the place of its modified mark, and the desktop ends a
+// title at a NUL, which is therefore shown as the symbol for null.
+QString asTitleText(const QString &text);
+
 namespace Prompts {
 void showMessage(QWidget *parent, const QString &text);
 bool askYesNo(QWidget *parent, const QString &text);

@@ -4,6 +4,7 @@
 #include "tests/interaction/PlannerWindow.h"
 
 #include "planner/SearchResultsModel.h"
+#include "store/Query.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/PipeTrap.h"
 #include "widgets/GroupingGrid.h"
@@ -15,6 +16,7 @@
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTreeView>
+#include <QWindow>
 
 using namespace plannerwindow;
 using testsupport::ModalAnswers;
@@ -77,6 +79,8 @@ private slots:
     void promptsShowStoredNamesAsTheyStand();
     void tagListShowsStoredTagsAsTheyStand_data();
     void tagListShowsStoredTagsAsTheyStand();
+    void titlesShowStoredNamesAsTheyStand_data();
+    void titlesShowStoredNamesAsTheyStand();
 };
 
 void TestPlainText::promptsShowStoredNamesAsTheyStand_data()
@@ -261,6 +265,62 @@ void TestPlainText::tagListShowsStoredTagsAsTheyStand()
         const QString copy = p.fixture->scalar(QStringLiteral("SELECT id FROM testing_guideline WHERE name = 'Copy of Scan'"));
         QCOMPARE(storedTags(*p.fixture, copy), tagsBefore);
     }
+}
+
+void TestPlainText::titlesShowStoredNamesAsTheyStand_data()
+{
+    // The window opened, whose row the name is stored in, and the title it
+    // shows around the name.
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown"); // the name as the title shows it
+    const QString nul = QStringLiteral("nul") + QChar(u'\0') + QStringLiteral("after");
+    const QString nulShown = QStringLiteral("nul") + QChar(0x2400) + QStringLiteral("after");
+    for (const char *opening : {"plan dialog", "test editor", "new test"}) {
+        QTest::addRow("%s, Qt's modified mark", opening) << opening << "Probe[*] %1" << "Probe[*] %1";
+        QTest::addRow("%s, two marks", opening) << opening << "[*][*]" << "[*][*]";
+        QTest::addRow("%s, a NUL", opening) << opening << nul << nulShown;
+    }
+}
+
+// Qt reads "[*]" in a window title as the place of its modified mark, and
+// the desktop ends a title at a NUL: a stored name in a title shows as it
+// stands, a NUL as the symbol for null.
+void TestPlainText::titlesShowStoredNamesAsTheyStand()
+{
+    QFETCH(QString, opening);
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    Program p;
+    const bool testName = opening == QLatin1String("test editor");
+    store::Query rename(testName ? QStringLiteral("UPDATE testing_guideline SET name = :NAME WHERE id = :ID;")
+                                 : QStringLiteral("UPDATE emulation_plan SET name = :NAME WHERE id = :ID;"),
+                        &p.fixture->connection());
+    rename.bind(0, name);
+    rename.bind(1, testName ? TestScan : PlanRed);
+    rename.execSQL();
+    p.load();
+
+    ModalAnswers modal;
+    QString title;
+    modal.then([&](QWidget &window) {
+        QVERIFY(window.windowHandle());
+        title = window.windowHandle()->title();
+        static_cast<QDialog &>(window).reject();
+    });
+    if (opening == QLatin1String("plan dialog"))
+        p.doubleClick(p.chart()->nodeAtIndex(0));
+    else if (testName)
+        p.doubleClick(p.nodeOf(TestScan));
+    else
+        p.press("BitBtnAddTest");
+    QCOMPARE(modal.unanswered(), 0);
+    QCOMPARE(modal.unexpected, QStringList());
+
+    const QString heading = opening == QLatin1String("plan dialog")   ? QStringLiteral("Edit Emulation Plan (")
+                            : opening == QLatin1String("test editor") ? QStringLiteral("Edit Testing Guideline (")
+                                                                      : QStringLiteral("Add Testing Guideline (");
+    QCOMPARE(title, heading + shown + QLatin1Char(')'));
 }
 
 QTEST_MAIN(TestPlainText)
