@@ -140,6 +140,14 @@ bool holdsText(const QListWidget *list, const QString &text)
     return false;
 }
 
+// A list filled anew shows its first row in its top left corner: a scroll
+// position kept from the former filling would hide it.
+void showFromTheTop(QListWidget *list)
+{
+    list->scrollToTop();
+    list->horizontalScrollBar()->setValue(0);
+}
+
 } // namespace
 
 void TMainForm::setupCoverage()
@@ -197,7 +205,8 @@ void TMainForm::setupCoverage()
     ui->ChartTechniquesVsPlanned->setFrameShape(QFrame::NoFrame);
 
     // ---- the lists -----------------------------------------------------------
-    ui->RzListBoxInPlan->setUniformItemSizes(true);
+    // Rows of one height, each as wide as its own text, so that the list
+    // scrolls sideways to the end of a long name.
     ui->RzListBoxInPlan->setItemDelegate(new OwnerDrawDelegate(
         13,
         [this](QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) {
@@ -323,6 +332,7 @@ void TMainForm::RzComboBoxCoverageChange()
     QListWidget *total = ui->RzListBoxTotalTechniques;
     total->clear();
     total->addItems(groupTechniques);
+    showFromTheTop(total);
     if (!planChosen) {
         KeepCoverageChoice();
         return;
@@ -346,6 +356,7 @@ void TMainForm::RzComboBoxCoverageChange()
     QListWidget *inPlan = ui->RzListBoxInPlan;
     inPlan->clear();
     inPlan->addItems(plannedTechniques);
+    showFromTheTop(inPlan);
 
     // The group's techniques that the plan lacks, in the order of the first
     // list, unchecked. Filling the list is no check by the user.
@@ -365,10 +376,7 @@ void TMainForm::RzComboBoxCoverageChange()
         item->setCheckState(Qt::Unchecked);
         notInPlan->addItem(item);
     }
-    // Filled anew, the list shows its first technique: a scroll position
-    // kept from the former filling would hide it.
-    notInPlan->scrollToTop();
-    notInPlan->horizontalScrollBar()->setValue(0);
+    showFromTheTop(notInPlan);
     KeepCoverageChoice();
 }
 

@@ -4,6 +4,7 @@
 #include "planner/SharedResourcesUnit.h"
 #include "store/Query.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/Program.h"
 #include "tests/support/ScriptedPlatform.h"
 #include "widgets/OrgChart.h"
@@ -399,8 +400,9 @@ private slots:
     void addWhileThePlannerPlanIsGone();
     void realGroupAgainstPlan();
     void realGroupTechniquesOutsideTheTacticLists();
-    void notInPlanShownFromTheTop_data();
-    void notInPlanShownFromTheTop();
+    void listsShownFromTheTop_data();
+    void listsShownFromTheTop();
+    void inPlanRowsShowWhole();
 };
 
 void TestCoverage::startUpFillsDropDowns()
@@ -1433,67 +1435,129 @@ void TestCoverage::realGroupTechniquesOutsideTheTacticLists()
     QCOMPARE(links(), stored);
 }
 
-void TestCoverage::notInPlanShownFromTheTop_data()
+void TestCoverage::listsShownFromTheTop_data()
 {
     // After the list was scrolled to its end for group Alpha and Plan One,
     // the group and the plan chosen next.
+    QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("plan");
-    QTest::newRow("another group") << "Beta" << "Plan One";
-    QTest::newRow("another plan") << "Alpha" << "Plan Two";
-    QTest::newRow("the same group again") << "Alpha" << "Plan One";
+    for (const char *list : {"RzListBoxTotalTechniques", "RzListBoxInPlan", "CheckListBoxNotInPlan"}) {
+        QTest::addRow("%s, another group", list) << list << "Beta" << "Plan One";
+        QTest::addRow("%s, another plan", list) << list << "Alpha" << "Plan Two";
+        QTest::addRow("%s, the same group again", list) << list << "Alpha" << "Plan One";
+    }
 }
 
-void TestCoverage::notInPlanShownFromTheTop()
+void TestCoverage::listsShownFromTheTop()
 {
+    QFETCH(QString, list);
     QFETCH(QString, group);
     QFETCH(QString, plan);
-    // Two groups of forty techniques each, more than the list shows at once,
-    // some with names wider than the list; Plan Two holds a test of the
-    // first of them.
+    // Two groups of forty techniques each, more than a list shows at once,
+    // some with names wider than the list. Plan One holds the first twenty
+    // of Alpha's, Plan Two the first of Alpha's and twenty of Beta's.
     Fixture fixture(Fixture::Place::BesideProgram);
     Rows rows(fixture);
     rows.group("intrusion-set--alpha", "Alpha");
     rows.group("intrusion-set--beta", "Beta");
+    rows.plan("emulation-plan--one", "Plan One");
+    rows.plan("emulation-plan--two", "Plan Two");
+    rows.test("emulation-plan--one", "testing-guideline--one");
+    rows.test("emulation-plan--two", "testing-guideline--two");
     for (int i = 0; i < 80; ++i) {
         const QString id = QStringLiteral("attack-pattern--%1").arg(i);
         QString name = QStringLiteral("Technique %1").arg(i, 2, 10, QLatin1Char('0'));
         if (i % 5 == 4)
             name += QStringLiteral(" with a name far wider than the list that shows it");
-        rows.technique(id, name, QStringLiteral("T%1").arg(1000 + i));
+        const QString number = QStringLiteral("T%1").arg(1000 + i);
+        rows.technique(id, name, number);
         rows.uses(i < 40 ? QStringLiteral("intrusion-set--alpha") : QStringLiteral("intrusion-set--beta"), id);
+        if (i < 20)
+            rows.link("testing-guideline--one", id, number);
+        if (i == 0 || (i >= 40 && i < 60))
+            rows.link("testing-guideline--two", id, number);
     }
-    rows.plan("emulation-plan--one", "Plan One");
-    rows.plan("emulation-plan--two", "Plan Two");
-    rows.test("emulation-plan--two", "testing-guideline--two");
-    rows.link("testing-guideline--two", "attack-pattern--0", "T1000");
 
     testsupport::ScriptedPlatform platform;
     Program program;
     program.showCoverage();
     program.choosePlan("Plan One");
     program.chooseGroup("Alpha");
-    QListWidget *list = program.notInPlanList();
-    QCOMPARE(list->count(), 40);
+    auto *shown = program.control<QListWidget>(qPrintable(list));
+    QVERIFY(shown->count() >= 20);
     QCoreApplication::processEvents();
     // The user scrolls to the end of the list, down and sideways.
-    for (QScrollBar *bar : {list->verticalScrollBar(), list->horizontalScrollBar()}) {
+    for (QScrollBar *bar : {shown->verticalScrollBar(), shown->horizontalScrollBar()}) {
         QVERIFY(bar->maximum() > 0);
         bar->triggerAction(QAbstractSlider::SliderToMaximum);
     }
     QCoreApplication::processEvents();
-    QVERIFY(list->indexAt(QPoint(2, 2)).row() > 0);
+    QVERIFY(shown->indexAt(QPoint(2, 2)).row() > 0);
 
     program.choosePlan(plan);
     program.chooseGroup(group);
     QCoreApplication::processEvents();
     // The list shows its first technique in its top left corner.
-    QVERIFY(list->count() > 0);
-    const QString first = list->item(0)->text();
-    const QString top = list->indexAt(QPoint(2, 2)).data().toString();
-    QVERIFY2(list->indexAt(QPoint(2, 2)).row() == 0,
+    QVERIFY(shown->count() > 0);
+    const QString first = shown->item(0)->text();
+    const QString top = shown->indexAt(QPoint(2, 2)).data().toString();
+    QVERIFY2(shown->indexAt(QPoint(2, 2)).row() == 0,
              qPrintable(QStringLiteral("at the top: %1; first: %2").arg(top, first)));
-    QCOMPARE(list->visualItemRect(list->item(0)).topLeft(), QPoint(0, 0));
+    QCOMPARE(shown->visualItemRect(shown->item(0)).topLeft(), QPoint(0, 0));
+}
+
+// "Techniques in Plan" draws its rows itself, each one line high: a row
+// wider than the list is scrolled to sideways, its whole text shown.
+void TestCoverage::inPlanRowsShowWhole()
+{
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.group("intrusion-set--alpha", "Alpha");
+    rows.plan("emulation-plan--one", "Plan One");
+    rows.test("emulation-plan--one", "testing-guideline--one");
+    const QStringList names = {QStringLiteral("Rootkit"),
+                               QStringLiteral("Path Interception by PATH Environment Variable and a name far wider "
+                                              "than the list"),
+                               QStringLiteral("Exfiltration Over Asymmetric Encrypted Non-C2 Protocol as well")};
+    for (int i = 0; i < names.size(); ++i) {
+        const QString id = QStringLiteral("attack-pattern--%1").arg(i);
+        const QString number = QStringLiteral("T%1").arg(1000 + i);
+        rows.technique(id, names[i], number);
+        rows.uses(QStringLiteral("intrusion-set--alpha"), id);
+        rows.link("testing-guideline--one", id, number);
+    }
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    program.showCoverage();
+    program.choosePlan("Plan One");
+    program.chooseGroup("Alpha");
+    QListWidget *list = program.inPlanList();
+    QCOMPARE(list->count(), 3);
+    QCoreApplication::processEvents();
+
+    int shortRow = -1;
+    for (int r = 0; r < list->count(); ++r)
+        if (list->item(r)->text().startsWith(QLatin1String("Rootkit")))
+            shortRow = r;
+    QVERIFY(shortRow >= 0);
+    const QString shortText = list->item(shortRow)->text();
+    const int shortRight = testsupport::rowInkRight(list, shortRow);
+    QVERIFY(shortRight > 0);
+    for (int r = 0; r < list->count(); ++r) {
+        if (r == shortRow)
+            continue;
+        const QString text = list->item(r)->text();
+        // One line high, as the list draws its rows.
+        QCOMPARE(list->visualItemRect(list->item(r)).height(), list->visualItemRect(list->item(shortRow)).height());
+        const qreal wider = testsupport::textAdvance(list, text) - testsupport::textAdvance(list, shortText);
+        QVERIFY2(shortRight + wider > list->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 fits the list").arg(text)));
+        const int right = testsupport::rowInkRight(list, r);
+        QVERIFY2(right >= shortRight + wider - 2,
+                 qPrintable(QStringLiteral("%1: ink to %2 px, its whole text to %3 px (the list %4 px wide)")
+                                .arg(text).arg(right).arg(shortRight + wider).arg(list->viewport()->width())));
+    }
 }
 
 QTEST_MAIN(TestCoverage)
