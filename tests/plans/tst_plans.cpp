@@ -39,6 +39,7 @@
 #include "widgets/GroupingGrid.h"
 #include "widgets/OrgChart.h"
 
+#include <thread>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -295,6 +296,8 @@ private slots:
     void readOnlyCloseWritesNothing();
     void failedSaveLeavesStore_data();
     void failedSaveLeavesStore();
+    void saveWaitsForAnotherProgramsWrite_data();
+    void saveWaitsForAnotherProgramsWrite();
     void longNameOpenedAndUpdatedUntouched_data();
     void longNameOpenedAndUpdatedUntouched();
     void longTextsPastedAreStoredWhole_data();
@@ -1187,6 +1190,55 @@ void TestPlans::failedSaveLeavesStore()
     click(child<QPushButton>(form, "RzButtonCancel"));
     QVERIFY(!form.isVisible());
     QCOMPARE(storeSnapshot(*m_db), before);
+}
+
+void TestPlans::saveWaitsForAnotherProgramsWrite_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<bool>("newAuthor");
+    QTest::newRow("new plan") << false << false;
+    QTest::newRow("new plan by a new author") << false << true;
+    QTest::newRow("edit") << true << false;
+}
+
+// Another program is in the middle of a write and commits it a moment later:
+// a save pressed meanwhile waits for it and is stored, as a write that takes
+// the write lock before its first read does. One that begins deferred holds
+// a read lock when it comes to write, and then fails at once.
+void TestPlans::saveWaitsForAnotherProgramsWrite()
+{
+    QFETCH(bool, edit);
+    QFETCH(bool, newAuthor);
+    openStore();
+    TMainForm &window = mainWindow();
+    TNewPlanForm form(&window);
+    form.FConnectionObj = &window.FDConnection;
+    form.Setup(!edit, edit ? QStringLiteral("emulation-plan--RED") : QString());
+    form.show();
+    if (newAuthor) {
+        chooseItem(child<QComboBox>(form, "RzComboBoxProviders"), 3);
+        QTest::keyClicks(child<QLineEdit>(form, "RzEditNewReference"), QStringLiteral("New Author"));
+    }
+    child<QLineEdit>(form, "RzEditName")->setText(QStringLiteral("Saved meanwhile"));
+
+    testsupport::OtherConnection writer(m_db->path());
+    QCOMPARE(writer.exec("BEGIN IMMEDIATE; INSERT INTO sdos_object (id, type, name) "
+                         "VALUES ('identity--elsewhere', 'identity', 'Elsewhere');"),
+             QString());
+    QString committed = QStringLiteral("not yet");
+    std::thread commitLater([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        committed = writer.exec("COMMIT;");
+    });
+    click(child<QPushButton>(form, "RzButtonCreate"));
+    commitLater.join();
+
+    QCOMPARE(committed, QString());
+    QCOMPARE(m_platform->messages, QStringList());
+    QCOMPARE(m_platform->errors, QStringList());
+    QVERIFY(!form.isVisible());
+    QCOMPARE(m_db->count(QStringLiteral("emulation_plan"), QStringLiteral("name = 'Saved meanwhile'")), 1);
+    QCOMPARE(m_db->count(QStringLiteral("sdos_object"), QStringLiteral("id = 'identity--elsewhere'")), 1);
 }
 
 // ---- the load-plan dialog ----------------------------------------------------------
