@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QValueAxis>
 #include <QtTest>
+#include <QElapsedTimer>
 
 #include <sqlite3.h>
 
@@ -403,6 +404,7 @@ private slots:
     void listsShownFromTheTop_data();
     void listsShownFromTheTop();
     void inPlanRowsShowWhole();
+    void choiceWhileAnotherProgramWrites();
 };
 
 void TestCoverage::startUpFillsDropDowns()
@@ -1127,17 +1129,23 @@ void TestCoverage::addIntoAPlanDeletedInThePlanner()
 void TestCoverage::addIntoAPlanDeletedElsewhere_data()
 {
     QTest::addColumn<QString>("plannerPlan");
-    QTest::newRow("the plan loaded in the planner") << "emulation-plan--one";
-    QTest::newRow("another plan loaded in the planner") << "emulation-plan--two";
+    QTest::addColumn<bool>("beforeThePress"); // else while the editor is open
+    for (const bool before : {false, true}) {
+        const char *when = before ? "before the press" : "while the editor is open";
+        QTest::addRow("the plan loaded in the planner, %s", when) << "emulation-plan--one" << before;
+        QTest::addRow("another plan loaded in the planner, %s", when) << "emulation-plan--two" << before;
+    }
 }
 
 // Plan One deleted by another process while the editor adds a test to it
 // from this view: the save writes nothing and says so; once the editor is
 // cancelled, this view offers Plan One no more, and the planner shows no
-// plan when Plan One was its plan, and keeps its own plan otherwise.
+// plan when Plan One was its plan, and keeps its own plan otherwise. The
+// same when it was deleted before the press, which then opens no editor.
 void TestCoverage::addIntoAPlanDeletedElsewhere()
 {
     QFETCH(QString, plannerPlan);
+    QFETCH(bool, beforeThePress);
     Fixture fixture(Fixture::Place::BesideProgram);
     Rows rows(fixture);
     rows.standard();
@@ -1156,21 +1164,31 @@ void TestCoverage::addIntoAPlanDeletedElsewhere()
     program.chooseGroup("Alpha");
     program.choosePlan("Plan One");
     check(program.notInPlanList(), "Spearphishing (T1566)");
-    bool openAfterOk = false;
-    platform.onModal([&](QDialog &editor) {
+    const auto deletePlanOne = [&] {
         fixture.exec("DELETE FROM testing_guideline_technique WHERE fk_testing_guideline_id = 'testing-guideline--1';"
                      "DELETE FROM testing_guideline WHERE id = 'testing-guideline--1';"
                      "DELETE FROM emulation_plan WHERE id = 'emulation-plan--one';");
+    };
+    bool openAfterOk = false;
+    platform.onModal([&](QDialog &editor) {
+        deletePlanOne();
         confirmEditor(editor, "Into the void");
         openAfterOk = editor.isVisible();
         QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("RzButtonCancel")), Qt::LeftButton);
     });
+    if (beforeThePress)
+        deletePlanOne();
     QTest::mouseClick(program.addButton(), Qt::LeftButton);
 
     QVERIFY2(platform.errors.isEmpty(), qPrintable(platform.errors.join('\n')));
-    QCOMPARE(platform.messages,
-             QStringList({"The plan \"Plan One\" is no longer in the database; nothing was saved."}));
-    QVERIFY(openAfterOk);
+    if (beforeThePress) {
+        QCOMPARE(platform.messages, QStringList({"The plan \"Plan One\" is no longer in the database."}));
+        QCOMPARE(platform.modalDialogs, QStringList());
+    } else {
+        QCOMPARE(platform.messages,
+                 QStringList({"The plan \"Plan One\" is no longer in the database; nothing was saved."}));
+        QVERIFY(openAfterOk);
+    }
     QCOMPARE(fixture.count("testing_guideline"), 1);
     // Named once, by the editor, and offered here no more.
     checkGonePlanDropped(program, {"Plan Two"});
@@ -1558,6 +1576,34 @@ void TestCoverage::inPlanRowsShowWhole()
                  qPrintable(QStringLiteral("%1: ink to %2 px, its whole text to %3 px (the list %4 px wide)")
                                 .arg(text).arg(right).arg(shortRight + wider).arg(list->viewport()->width())));
     }
+}
+
+// Another program holds the write lock with a change not yet committed: the
+// view's reads go on beside it, and it can commit afterwards.
+void TestCoverage::choiceWhileAnotherProgramWrites()
+{
+    Fixture fixture(Fixture::Place::BesideProgram);
+    Rows rows(fixture);
+    rows.standard();
+    rows.test("emulation-plan--one", "testing-guideline--1", "true");
+    rows.link("testing-guideline--1", "attack-pattern--1", "T1003");
+    testsupport::ScriptedPlatform platform;
+    Program program;
+    program.showCoverage();
+    testsupport::OtherConnection writer(fixture.path());
+    QCOMPARE(writer.exec("BEGIN IMMEDIATE; INSERT INTO testing_guideline_tags (fk_testing_guideline_id, tag, id) "
+                         "VALUES ('testing-guideline--1', 'elsewhere', 'db-key--elsewhere');"),
+             QString());
+    QElapsedTimer took;
+    took.start();
+    program.chooseGroup("Alpha");
+    program.choosePlan("Plan One");
+    QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(platform.messages, QStringList());
+    QCOMPARE(platform.errors, QStringList());
+    QCOMPARE(texts(program.inPlanList()), QStringList({"Credential Dumping (T1003)"}));
+    QVERIFY(program.notInPlanList()->count() > 0);
+    QCOMPARE(writer.exec("COMMIT;"), QString());
 }
 
 QTEST_MAIN(TestCoverage)

@@ -335,6 +335,8 @@ private slots:
     void deleteFailureLeavesStore();
     void createAfterDelete();
     void createLoadsTheNewPlansRow();
+    void createOfAPlanDeletedAtOnce_data();
+    void createOfAPlanDeletedAtOnce();
     void failedLoadLeavesControlsOff_data();
     void failedLoadLeavesControlsOff();
     void loadOfAPlanDeletedElsewhereKeepsTheShownPlan();
@@ -2045,6 +2047,45 @@ void TestPlans::createAfterDelete()
     QCOMPARE(diagram(mainWindow())->count(), 1);
     // The layout switch and the links wait for the next load.
     checkStates(true, false, false);
+}
+
+void TestPlans::createOfAPlanDeletedAtOnce_data()
+{
+    QTest::addColumn<bool>("planLoaded"); // before Create New Plan
+    QTest::newRow("no plan loaded") << false;
+    QTest::newRow("Red loaded") << true;
+}
+
+// Another program deletes the new plan the moment it is stored: the window
+// names it as gone and shows no root for it, its commands as they were.
+void TestPlans::createOfAPlanDeletedAtOnce()
+{
+    QFETCH(bool, planLoaded);
+    openStore();
+    if (planLoaded)
+        loadPlanThroughLink(0, 0);
+    TMainForm &w = mainWindow();
+    const QStringList rowBefore = MainFormTestAccess::planRow(w);
+    const int nodesBefore = diagram(w)->count();
+    m_platform->onModal([&](QDialog &dialog) {
+        chooseItem(child<QComboBox>(dialog, "RzComboBoxProviders"), 1);
+        child<QLineEdit>(dialog, "RzEditName")->setText(QStringLiteral("Short-lived"));
+        click(child<QPushButton>(dialog, "RzButtonCreate"));
+        m_db->exec(QStringLiteral("DELETE FROM emulation_plan WHERE name IS 'Short-lived';"));
+    });
+    click(child<QLabel>(w, "RzLabelCreateNewPlan"));
+
+    QCOMPARE(m_platform->errors, QStringList());
+    QCOMPARE(m_platform->messages, QStringList{"The plan \"Short-lived\" is no longer in the database."});
+    QCOMPARE(MainFormTestAccess::planLoaded(w), planLoaded);
+    QCOMPARE(MainFormTestAccess::planRow(w), rowBefore);
+    QCOMPARE(diagram(w)->count(), nodesBefore);
+    if (planLoaded) {
+        QCOMPARE(diagram(w)->root()->text().trimmed(), QStringLiteral("Red"));
+        checkStates(true, true, true);
+    } else {
+        checkNoPlanShown();
+    }
 }
 
 void TestPlans::createLoadsTheNewPlansRow()
