@@ -23,10 +23,12 @@ struct CMakeRun
     QString output;
 };
 
-CMakeRun runCMake(const QStringList &arguments, const QString &folder)
+CMakeRun runCMake(const QStringList &arguments, const QString &folder,
+                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess cmake;
     cmake.setWorkingDirectory(folder);
+    cmake.setProcessEnvironment(environment);
     cmake.setProcessChannelMode(QProcess::MergedChannels);
     cmake.start(QStringLiteral(KORVANE_CMAKE), arguments);
     if (!cmake.waitForFinished(180000))
@@ -60,13 +62,22 @@ private slots:
 void TestBuild::databaseFileBesideTheProgram_data()
 {
     QTest::addColumn<QString>("existing"); // what stands at the program's database file before the build
+    QTest::addColumn<bool>("withSqlite3"); // whether the sqlite3 program is on the PATH
     QTest::addColumn<bool>("replaced");
-    QTest::newRow("no file") << "none" << true;
-    QTest::newRow("an empty file") << "empty" << true;
-    QTest::newRow("the search table alone, as a start without a database leaves it") << "search table" << true;
-    QTest::newRow("the tables without a plan") << "schema" << false;
-    QTest::newRow("a plan") << "plan" << false;
-    QTest::newRow("no database at all") << "text" << false;
+    QTest::newRow("no file") << "none" << true << true;
+    QTest::newRow("an empty file") << "empty" << true << true;
+    QTest::newRow("the search table alone, as a start without a database leaves it") << "search table" << true
+                                                                                       << true;
+    QTest::newRow("the tables without a plan") << "schema" << true << false;
+    QTest::newRow("a plan") << "plan" << true << false;
+    QTest::newRow("no database at all") << "text" << true << false;
+    // Without the sqlite3 program nothing can tell a file that holds plans
+    // from one that holds none: every file is kept.
+    QTest::newRow("no file, no sqlite3") << "none" << false << true;
+    QTest::newRow("the search table alone, no sqlite3") << "search table" << false << false;
+    QTest::newRow("the tables without a plan, no sqlite3") << "schema" << false << false;
+    QTest::newRow("a plan, no sqlite3") << "plan" << false << false;
+    QTest::newRow("no database at all, no sqlite3") << "text" << false << false;
 }
 
 // The build puts its knowledge base in place of the program's database file
@@ -74,6 +85,7 @@ void TestBuild::databaseFileBesideTheProgram_data()
 void TestBuild::databaseFileBesideTheProgram()
 {
     QFETCH(QString, existing);
+    QFETCH(bool, withSqlite3);
     QFETCH(bool, replaced);
 
     const QTemporaryDir folder;
@@ -103,15 +115,26 @@ void TestBuild::databaseFileBesideTheProgram()
     }
     const QByteArray before = contentsOf(target);
 
+    // A machine without the sqlite3 program: a PATH of one empty folder.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QTemporaryDir noPrograms;
+    QVERIFY(noPrograms.isValid());
+    if (!withSqlite3)
+        environment.insert(QStringLiteral("PATH"), noPrograms.path());
+
     const CMakeRun run = runCMake({QStringLiteral("-DSOURCE=") + knowledgeBase.path(),
                                    QStringLiteral("-DTARGET=") + target, QStringLiteral("-P"),
                                    QStringLiteral(KORVANE_INSTALL_DATABASE)},
-                                  folder.path());
+                                  folder.path(), environment);
     QVERIFY2(run.exitCode == 0, qPrintable(run.output));
-    if (replaced)
+    if (replaced) {
         QCOMPARE(contentsOf(target), contentsOf(knowledgeBase.path()));
-    else
+    } else {
         QCOMPARE(contentsOf(target), before);
+        // The build says which file it kept where it could not look inside.
+        if (!withSqlite3)
+            QVERIFY2(run.output.contains(QStringLiteral("Kept ") + target), qPrintable(run.output));
+    }
 }
 
 void TestBuild::configureWithoutTheData_data()
