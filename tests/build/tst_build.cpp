@@ -139,10 +139,15 @@ void TestBuild::databaseFileBesideTheProgram()
 
 void TestBuild::configureWithoutTheData_data()
 {
-    QTest::addColumn<QString>("missing");
-    QTest::newRow("no data folder") << "both";
-    QTest::newRow("no bundle") << "bundle";
-    QTest::newRow("no atomics folder") << "atomics";
+    // What each of the two settings names: "unset" (the data folder's
+    // default), "nothing", "a file" or "a folder".
+    QTest::addColumn<QString>("bundle");
+    QTest::addColumn<QString>("atomics");
+    QTest::newRow("no data folder") << "unset" << "unset";
+    QTest::newRow("no bundle") << "nothing" << "a folder";
+    QTest::newRow("no atomics folder") << "a file" << "nothing";
+    QTest::newRow("a folder for the bundle") << "a folder" << "a folder";
+    QTest::newRow("a file for the atomics folder") << "a file" << "a file";
 }
 
 // Without the data the build stops at once and says which settings point
@@ -150,18 +155,30 @@ void TestBuild::configureWithoutTheData_data()
 // knowledge base.
 void TestBuild::configureWithoutTheData()
 {
-    QFETCH(QString, missing);
+    QFETCH(QString, bundle);
+    QFETCH(QString, atomics);
     const QTemporaryDir build;
     QVERIFY(build.isValid());
-    const QString nowhere = build.filePath(QStringLiteral("no data here"));
+    // Makes what a setting names under `name`; the path.
+    const auto make = [&](const QString &kind, const QString &name) {
+        const QString path = build.filePath(name);
+        if (kind == QLatin1String("a folder")) {
+            QDir().mkpath(path);
+        } else if (kind == QLatin1String("a file")) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("{}\n");
+        }
+        return path;
+    };
     QStringList arguments{QStringLiteral("-S"), QStringLiteral(KORVANE_SOURCE_DIR), QStringLiteral("-B"),
                           build.filePath(QStringLiteral("build"))};
-    if (missing == QLatin1String("both"))
-        arguments << QStringLiteral("-DKORVANE_DATA_DIR=") + nowhere;
-    else if (missing == QLatin1String("bundle"))
-        arguments << QStringLiteral("-DKORVANE_ATTACK_JSON=") + nowhere + QStringLiteral("/enterprise-attack.json");
-    else
-        arguments << QStringLiteral("-DKORVANE_ATOMICS_DIR=") + nowhere;
+    if (bundle == QLatin1String("unset") && atomics == QLatin1String("unset")) {
+        arguments << QStringLiteral("-DKORVANE_DATA_DIR=") + build.filePath(QStringLiteral("no data here"));
+    } else {
+        arguments << QStringLiteral("-DKORVANE_ATTACK_JSON=") + make(bundle, QStringLiteral("enterprise-attack.json"))
+                  << QStringLiteral("-DKORVANE_ATOMICS_DIR=") + make(atomics, QStringLiteral("atomics"));
+    }
 
     const CMakeRun run = runCMake(arguments, build.path());
     QVERIFY2(run.exitCode != 0, qPrintable(run.output));
