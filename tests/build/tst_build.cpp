@@ -23,10 +23,12 @@ struct CMakeRun
     QString output;
 };
 
-CMakeRun runCMake(const QStringList &arguments, const QString &folder)
+CMakeRun runCMake(const QStringList &arguments, const QString &folder,
+                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess cmake;
     cmake.setWorkingDirectory(folder);
+    cmake.setProcessEnvironment(environment);
     cmake.setProcessChannelMode(QProcess::MergedChannels);
     cmake.start(QStringLiteral(KORVANE_CMAKE), arguments);
     if (!cmake.waitForFinished(180000))
@@ -60,13 +62,22 @@ private slots:
 void TestBuild::databaseFileBesideTheProgram_data()
 {
     QTest::addColumn<QString>("existing"); // what stands at the program's database file before the build
+    QTest::addColumn<bool>("withSqlite3"); // whether the sqlite3 program is on the PATH
     QTest::addColumn<bool>("replaced");
-    QTest::newRow("no file") << "none" << true;
-    QTest::newRow("an empty file") << "empty" << true;
-    QTest::newRow("the search table alone, as a start without a database leaves it") << "search table" << true;
-    QTest::newRow("the tables without a plan") << "schema" << false;
-    QTest::newRow("a plan") << "plan" << false;
-    QTest::newRow("no database at all") << "text" << false;
+    QTest::newRow("no file") << "none" << true << true;
+    QTest::newRow("an empty file") << "empty" << true << true;
+    QTest::newRow("the search table alone, as a start without a database leaves it") << "search table" << true
+                                                                                       << true;
+    QTest::newRow("the tables without a plan") << "schema" << true << false;
+    QTest::newRow("a plan") << "plan" << true << false;
+    QTest::newRow("no database at all") << "text" << true << false;
+    // Without the sqlite3 program nothing can tell a file that holds plans
+    // from one that holds none: every file is kept.
+    QTest::newRow("no file, no sqlite3") << "none" << false << true;
+    QTest::newRow("the search table alone, no sqlite3") << "search table" << false << false;
+    QTest::newRow("the tables without a plan, no sqlite3") << "schema" << false << false;
+    QTest::newRow("a plan, no sqlite3") << "plan" << false << false;
+    QTest::newRow("no database at all, no sqlite3") << "text" << false << false;
 }
 
 // The build puts its knowledge base in place of the program's database file
@@ -74,6 +85,7 @@ void TestBuild::databaseFileBesideTheProgram_data()
 void TestBuild::databaseFileBesideTheProgram()
 {
     QFETCH(QString, existing);
+    QFETCH(bool, withSqlite3);
     QFETCH(bool, replaced);
 
     const QTemporaryDir folder;
@@ -103,23 +115,39 @@ void TestBuild::databaseFileBesideTheProgram()
     }
     const QByteArray before = contentsOf(target);
 
+    // A machine without the sqlite3 program: a PATH of one empty folder.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QTemporaryDir noPrograms;
+    QVERIFY(noPrograms.isValid());
+    if (!withSqlite3)
+        environment.insert(QStringLiteral("PATH"), noPrograms.path());
+
     const CMakeRun run = runCMake({QStringLiteral("-DSOURCE=") + knowledgeBase.path(),
                                    QStringLiteral("-DTARGET=") + target, QStringLiteral("-P"),
                                    QStringLiteral(KORVANE_INSTALL_DATABASE)},
-                                  folder.path());
+                                  folder.path(), environment);
     QVERIFY2(run.exitCode == 0, qPrintable(run.output));
-    if (replaced)
+    if (replaced) {
         QCOMPARE(contentsOf(target), contentsOf(knowledgeBase.path()));
-    else
+    } else {
         QCOMPARE(contentsOf(target), before);
+        // The build says which file it kept where it could not look inside.
+        if (!withSqlite3)
+            QVERIFY2(run.output.contains(QStringLiteral("Kept ") + target), qPrintable(run.output));
+    }
 }
 
 void TestBuild::configureWithoutTheData_data()
 {
-    QTest::addColumn<QString>("missing");
-    QTest::newRow("no data folder") << "both";
-    QTest::newRow("no bundle") << "bundle";
-    QTest::newRow("no atomics folder") << "atomics";
+    // What each of the two settings names: "unset" (the data folder's
+    // default), "nothing", "a file" or "a folder".
+    QTest::addColumn<QString>("bundle");
+    QTest::addColumn<QString>("atomics");
+    QTest::newRow("no data folder") << "unset" << "unset";
+    QTest::newRow("no bundle") << "nothing" << "a folder";
+    QTest::newRow("no atomics folder") << "a file" << "nothing";
+    QTest::newRow("a folder for the bundle") << "a folder" << "a folder";
+    QTest::newRow("a file for the atomics folder") << "a file" << "a file";
 }
 
 // Without the data the build stops at once and says which settings point
@@ -127,18 +155,30 @@ void TestBuild::configureWithoutTheData_data()
 // knowledge base.
 void TestBuild::configureWithoutTheData()
 {
-    QFETCH(QString, missing);
+    QFETCH(QString, bundle);
+    QFETCH(QString, atomics);
     const QTemporaryDir build;
     QVERIFY(build.isValid());
-    const QString nowhere = build.filePath(QStringLiteral("no data here"));
+    // Makes what a setting names under `name`; the path.
+    const auto make = [&](const QString &kind, const QString &name) {
+        const QString path = build.filePath(name);
+        if (kind == QLatin1String("a folder")) {
+            QDir().mkpath(path);
+        } else if (kind == QLatin1String("a file")) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("{}\n");
+        }
+        return path;
+    };
     QStringList arguments{QStringLiteral("-S"), QStringLiteral(KORVANE_SOURCE_DIR), QStringLiteral("-B"),
                           build.filePath(QStringLiteral("build"))};
-    if (missing == QLatin1String("both"))
-        arguments << QStringLiteral("-DKORVANE_DATA_DIR=") + nowhere;
-    else if (missing == QLatin1String("bundle"))
-        arguments << QStringLiteral("-DKORVANE_ATTACK_JSON=") + nowhere + QStringLiteral("/enterprise-attack.json");
-    else
-        arguments << QStringLiteral("-DKORVANE_ATOMICS_DIR=") + nowhere;
+    if (bundle == QLatin1String("unset") && atomics == QLatin1String("unset")) {
+        arguments << QStringLiteral("-DKORVANE_DATA_DIR=") + build.filePath(QStringLiteral("no data here"));
+    } else {
+        arguments << QStringLiteral("-DKORVANE_ATTACK_JSON=") + make(bundle, QStringLiteral("enterprise-attack.json"))
+                  << QStringLiteral("-DKORVANE_ATOMICS_DIR=") + make(atomics, QStringLiteral("atomics"));
+    }
 
     const CMakeRun run = runCMake(arguments, build.path());
     QVERIFY2(run.exitCode != 0, qPrintable(run.output));

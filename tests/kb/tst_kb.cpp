@@ -422,6 +422,8 @@ private slots:
     void outputTurnedIntoNotAFileWhileBuilt();
     void interruptRemovesTemporaryFile_data();
     void interruptRemovesTemporaryFile();
+    void signalLeavesTheBuildToGoOn_data();
+    void signalLeavesTheBuildToGoOn();
     void fullDiskNamesTheOutput_data();
     void fullDiskNamesTheOutput();
     void program_data();
@@ -437,7 +439,13 @@ private:
     void expectRefused(const QString &dir, const QString &output, const QString &named, const QStringList &values);
     void expectEarlierOutputAlone(const QString &output);
 
+    // The big inputs that the runs of the builder program which are ended
+    // or signalled share (read only): bundle.json and atomics/.
+    QString bigInputs();
+
     QTemporaryDir m_dir;
+    QTemporaryDir m_bigInputs;
+    bool m_bigInputsWritten = false;
     QString m_output;
     std::unique_ptr<ReadOnlyDatabase> m_built;
     std::unique_ptr<ReadOnlyDatabase> m_real;
@@ -446,6 +454,7 @@ private:
 void TestKnowledgeBase::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    QVERIFY(m_bigInputs.isValid());
     writeHandmadeInputs(m_dir.path());
     m_output = m_dir.filePath("out/korvane_kb.sqlite");
     QDir().mkpath(m_dir.filePath("out"));
@@ -1123,22 +1132,97 @@ void TestKnowledgeBase::outputTurnedIntoNotAFileWhileBuilt()
     QCOMPARE(entriesIn(dir.filePath("out")), turnedInto);
 }
 
+// The big inputs' technique files, and the tests in each.
+constexpr int BigInputFiles = 300;
+constexpr int BigInputTests = 40;
+
+QString TestKnowledgeBase::bigInputs()
+{
+    if (!m_bigInputsWritten) {
+        writeFile(m_bigInputs.filePath("bundle.json"), HandmadeBundle);
+        writeBigAtomics(m_bigInputs.filePath("atomics"), BigInputFiles, BigInputTests);
+        m_bigInputsWritten = true;
+    }
+    return m_bigInputs.path();
+}
+
+namespace {
+
+// Runs the builder program on the inputs in the folder `inputs`, started
+// with `signal` in the disposition `startedWith` (SIG_DFL or SIG_IGN), and
+// sends it the signal once rows reach its own file beside `output`. False
+// when the build ended before that.
+bool signalWhileItWrites(QProcess &process, const QString &inputs, const QString &output, int signal,
+                         void (*startedWith)(int))
+{
+    // The signal takes the course it was started with, and is not held
+    // back, whatever this process does with it. No core file of the signals
+    // that leave one.
+    process.setChildProcessModifier([signal, startedWith] {
+        std::signal(signal, startedWith);
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, signal);
+        sigprocmask(SIG_UNBLOCK, &held, nullptr);
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+    });
+    process.start(QStringLiteral(KORVANE_KB_PROGRAM), builderArguments(inputs, output));
+    if (!process.waitForStarted())
+        return false;
+    const auto writing = [&] {
+        for (const QFileInfo &file : QFileInfo(output).absoluteDir().entryInfoList(QDir::Files | QDir::Hidden))
+            if (file.fileName() != QFileInfo(output).fileName() && file.size() > 0)
+                return true;
+        return false;
+    };
+    bool signalled = false;
+    while (!signalled && !process.waitForFinished(1))
+        signalled = writing() && ::kill(pid_t(process.processId()), signal) == 0;
+    return signalled;
+}
+
+} // namespace
+
 void TestKnowledgeBase::interruptRemovesTemporaryFile_data()
 {
     QTest::addColumn<int>("signal");
-    // The interrupts of a terminal and of a session.
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
-    QTest::newRow("SIGQUIT") << int(SIGQUIT);
-    // Any other signal that ends a process, whoever sends it.
-    QTest::newRow("SIGPIPE") << int(SIGPIPE);
-    QTest::newRow("SIGUSR1") << int(SIGUSR1);
-    QTest::newRow("SIGUSR2") << int(SIGUSR2);
-    QTest::newRow("SIGALRM") << int(SIGALRM);
-    QTest::newRow("SIGXCPU") << int(SIGXCPU);
-    QTest::newRow("SIGSEGV") << int(SIGSEGV);
-    QTest::newRow("SIGRTMIN") << int(SIGRTMIN);
+    const auto row = [](const char *name, int signal) { QTest::newRow(name) << signal; };
+    // The interrupts of a terminal and of a session, and a request to end.
+    row("SIGINT", SIGINT);
+    row("SIGTERM", SIGTERM);
+    row("SIGHUP", SIGHUP);
+    row("SIGQUIT", SIGQUIT);
+    // The faults of a program: an abort (a failed assertion, an exception
+    // that nothing catches), a bad address, arithmetic or instruction, a
+    // trap, a bad system call.
+    row("SIGABRT", SIGABRT);
+    row("SIGSEGV", SIGSEGV);
+    row("SIGBUS", SIGBUS);
+    row("SIGFPE", SIGFPE);
+    row("SIGILL", SIGILL);
+    row("SIGTRAP", SIGTRAP);
+    row("SIGSYS", SIGSYS);
+    // Timers and limits.
+    row("SIGALRM", SIGALRM);
+    row("SIGVTALRM", SIGVTALRM);
+    row("SIGPROF", SIGPROF);
+    row("SIGXCPU", SIGXCPU);
+    // A write to a pipe that nobody reads, and the signals of no set meaning
+    // to the builder, whoever sends them.
+    row("SIGPIPE", SIGPIPE);
+    row("SIGUSR1", SIGUSR1);
+    row("SIGUSR2", SIGUSR2);
+    row("SIGIO", SIGIO);
+    row("SIGPWR", SIGPWR);
+    row("SIGSTKFLT", SIGSTKFLT);
+    // Every real-time signal.
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        const QByteArray name = signal == SIGRTMIN ? QByteArray("SIGRTMIN")
+                                : signal == SIGRTMAX ? QByteArray("SIGRTMAX")
+                                                     : "SIGRTMIN+" + QByteArray::number(signal - SIGRTMIN);
+        row(name.constData(), signal);
+    }
 }
 
 // Ended by a signal while it writes, the builder takes its unfinished file
@@ -1149,38 +1233,62 @@ void TestKnowledgeBase::interruptRemovesTemporaryFile()
     QFETCH(int, signal);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    writeFile(dir.filePath("bundle.json"), HandmadeBundle);
-    writeBigAtomics(dir.filePath("atomics"), 300, 40);
     const QString output = outputIn(dir.path());
     writeFile(output, EarlierOutput);
 
-    QProcess process;
     // The builder leaves a signal alone that it was started to ignore (as a
     // program started in the background or without a terminal may be): the
     // signal is made to take its usual course, as from a terminal.
-    process.setChildProcessModifier([signal] {
-        std::signal(signal, SIG_DFL);
-        // No core file of the signals that leave one.
-        const rlimit noCore{0, 0};
-        setrlimit(RLIMIT_CORE, &noCore);
-    });
-    process.start(QStringLiteral(KORVANE_KB_PROGRAM), builderArguments(dir.path(), output));
-    QVERIFY(process.waitForStarted());
-    // Wait until rows reach the builder's own file beside the output.
-    const auto writing = [&] {
-        for (const QFileInfo &file : QFileInfo(output).absoluteDir().entryInfoList(QDir::Files | QDir::Hidden))
-            if (file.fileName() != "korvane_kb.sqlite" && file.size() > 0)
-                return true;
-        return false;
-    };
-    bool interrupted = false;
-    while (!interrupted && !process.waitForFinished(1))
-        interrupted = writing() && ::kill(pid_t(process.processId()), signal) == 0;
-    QVERIFY2(interrupted, "the build ended before it wrote its file");
+    QProcess process;
+    QVERIFY2(signalWhileItWrites(process, bigInputs(), output, signal, SIG_DFL),
+             "the build ended before it wrote its file");
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
     QCOMPARE(process.exitCode(), signal);
     expectEarlierOutputAlone(output);
+}
+
+void TestKnowledgeBase::signalLeavesTheBuildToGoOn_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("startedIgnored");
+    // The signals that a process ignores unless it asks for them: a child
+    // ended, urgent data on a socket, a terminal resized, a process
+    // continued.
+    QTest::newRow("SIGCHLD") << int(SIGCHLD) << false;
+    QTest::newRow("SIGURG") << int(SIGURG) << false;
+    QTest::newRow("SIGWINCH") << int(SIGWINCH) << false;
+    QTest::newRow("SIGCONT") << int(SIGCONT) << false;
+    // A signal that ends a process, but that the build was started to
+    // ignore: the hang-up of a terminal after "nohup", an interrupt of a
+    // terminal after "&" in a script.
+    QTest::newRow("SIGHUP, started ignored") << int(SIGHUP) << true;
+    QTest::newRow("SIGINT, started ignored") << int(SIGINT) << true;
+}
+
+// A signal that would not end the build without the builder's handlers
+// leaves it to go on to its end: the output is the new knowledge base, and
+// nothing is left beside it.
+void TestKnowledgeBase::signalLeavesTheBuildToGoOn()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, startedIgnored);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString output = outputIn(dir.path());
+    writeFile(output, EarlierOutput);
+
+    QProcess process;
+    QVERIFY2(signalWhileItWrites(process, bigInputs(), output, signal, startedIgnored ? SIG_IGN : SIG_DFL),
+             "the build ended before it wrote its file");
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    QCOMPARE(filesIn(QFileInfo(output).absolutePath()), QStringList{QFileInfo(output).fileName()});
+    const ReadOnlyDatabase built(output);
+    QVERIFY(built.isOpen());
+    QCOMPARE(built.scalar("SELECT COUNT(*) FROM atomic_attack_test"),
+             QString::number(BigInputFiles * BigInputTests));
 }
 
 void TestKnowledgeBase::fullDiskNamesTheOutput_data()
