@@ -1,9 +1,13 @@
 // The scripted platform fails a test at a prompt it has no answer for, and
 // names what was asked: a question, the task prompt, a save dialog. The tests
 // that forget their answer run in a program of their own (unscripted), whose
-// report is read here.
+// report is read here. And the desktop's own question is Yes only for Yes.
+
+#include "platform/Platform.h"
+#include "tests/support/ModalAnswers.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -68,6 +72,46 @@ class TestScripted : public QObject
     Q_OBJECT
 
 private slots:
+    // Qt's own question box: Yes only for its Yes button, however else it
+    // closes.
+    void questionIsYesOnlyForYes_data()
+    {
+        QTest::addColumn<QString>("closed");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes") << "Yes" << true;
+        QTest::newRow("No") << "No" << false;
+        QTest::newRow("Escape") << "Escape" << false;
+        QTest::newRow("close box") << "close box" << false;
+        QTest::newRow("closed by the program") << "reject" << false;
+    }
+    void questionIsYesOnlyForYes()
+    {
+        QFETCH(QString, closed);
+        QFETCH(bool, yes);
+        platform::install(nullptr);
+        testsupport::ModalAnswers modal;
+        QString shown;
+        modal.then([&](QWidget &window) {
+            auto &box = static_cast<QMessageBox &>(window);
+            shown = box.text();
+            if (closed == QLatin1String("Yes"))
+                box.button(QMessageBox::Yes)->click();
+            else if (closed == QLatin1String("No"))
+                box.button(QMessageBox::No)->click();
+            else if (closed == QLatin1String("Escape"))
+                QTest::keyClick(&box, Qt::Key_Escape);
+            else if (closed == QLatin1String("close box"))
+                box.close();
+            else
+                box.reject();
+        });
+        const bool answer = platform::Prompts::askYesNo(nullptr, QStringLiteral("Delete it?"));
+        QCOMPARE(modal.unanswered(), 0);
+        QCOMPARE(modal.unexpected, QStringList());
+        QCOMPARE(shown, QStringLiteral("Delete it?"));
+        QCOMPARE(answer, yes);
+    }
+
     // A test that reaches a prompt with no answer scripted fails there, once,
     // naming it: the answer it gets (No, Cancel, a cancelled save) changes
     // nothing, as the checks after it show, so nothing else fails.
@@ -128,5 +172,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestScripted)
+QTEST_MAIN(TestScripted)
 #include "tst_scripted.moc"
