@@ -18,9 +18,10 @@ namespace {
 const QString DeleteScan =
     QStringLiteral("No answer scripted for the question \"Are you sure you wan to delete [  Scan  \\r\\n  [MITRE]  ] ?\"");
 
-// What the program reported per test function: "name: PASS" or
-// "name: FAIL <message>", in its order, the whole-run functions left out;
-// and its exit code. Empty with a note in `why` when it did not end.
+// What the program reported per test function (and row, "name:row"):
+// "name: PASS" or "name: FAIL <message>", in its order, the whole-run
+// functions left out; and its exit code. Empty with a note in `why` when it
+// did not end.
 struct Run
 {
     QStringList results;
@@ -50,17 +51,19 @@ Run runUnscripted(const QStringList &functions)
         return run;
     }
     run.exitCode = process.exitCode();
-    static const QRegularExpression result(QStringLiteral("^(PASS   |FAIL!  ): Unscripted::(\\w+)\\(\\)(?: (.*))?$"));
+    static const QRegularExpression result(
+        QStringLiteral("^(PASS   |FAIL!  ): Unscripted::(\\w+)\\(([^)]*)\\)(?: (.*))?$"));
     const QStringList lines = QString::fromUtf8(process.readAll()).split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         const QRegularExpressionMatch m = result.match(line);
         if (!m.hasMatch() || m.captured(2) == QLatin1String("initTestCase")
             || m.captured(2) == QLatin1String("cleanupTestCase"))
             continue;
+        const QString function = m.captured(3).isEmpty() ? m.captured(2) : m.captured(2) + QLatin1Char(':') + m.captured(3);
         if (m.captured(1).startsWith(QLatin1String("PASS")))
-            run.results.append(m.captured(2) + QStringLiteral(": PASS"));
+            run.results.append(function + QStringLiteral(": PASS"));
         else
-            run.results.append(m.captured(2) + QStringLiteral(": FAIL ") + m.captured(3));
+            run.results.append(function + QStringLiteral(": FAIL ") + m.captured(4));
     }
     return run;
 }
@@ -122,12 +125,12 @@ private slots:
         QTest::addColumn<int>("failed");
         QTest::newRow("delete test") << QStringList{"deleteTest"} << QStringList{"deleteTest: FAIL " + DeleteScan} << 1;
         QTest::newRow("delete plan")
-            << QStringList{"deletePlan"}
-            << QStringList{"deletePlan: FAIL No answer scripted for the question \"Are you sure you wan to delete [Red] ?\""}
+            << QStringList{"deletePlan:Red"}
+            << QStringList{"deletePlan:Red: FAIL No answer scripted for the question \"Are you sure you wan to delete [Red] ?\""}
             << 1;
         QTest::newRow("delete plan of a name with a NUL, a tab and a backslash")
-            << QStringList{"deletePlanOfControlCharacters"}
-            << QStringList{"deletePlanOfControlCharacters: FAIL No answer scripted for the question "
+            << QStringList{"deletePlan:control characters"}
+            << QStringList{"deletePlan:control characters: FAIL No answer scripted for the question "
                            "\"Are you sure you wan to delete [nul\\x00after\\ttab\\\\] ?\""}
             << 1;
         QTest::newRow("copy test's prompt")
@@ -158,12 +161,12 @@ private slots:
     // and its length, not printed whole.
     void longQuestionIsNamedByItsHead()
     {
-        const Run run = runUnscripted({QStringLiteral("deletePlanOfLongName")});
+        const Run run = runUnscripted({QStringLiteral("deletePlan:long")});
         QVERIFY2(run.why.isEmpty(), qPrintable(run.why));
         QCOMPARE(run.results.size(), 1);
         const QString shown = run.results.constFirst();
         const QString head = QStringLiteral(
-            "deletePlanOfLongName: FAIL No answer scripted for the question \"Are you sure you wan to delete [RedNNNN");
+            "deletePlan:long: FAIL No answer scripted for the question \"Are you sure you wan to delete [RedNNNN");
         QVERIFY2(shown.startsWith(head), qPrintable(shown));
         const qsizetype asked = QStringLiteral("Are you sure you wan to delete [Red] ?").size() + 1000000;
         QVERIFY2(shown.endsWith(QStringLiteral("\"... (%1 characters)").arg(asked)), qPrintable(shown));

@@ -47,31 +47,21 @@ private slots:
         QCOMPARE(storedTests(p, TestScan), 1);
     }
 
+    void deletePlan_data()
+    {
+        QTest::addColumn<QString>("name"); // SQL
+        QTest::newRow("Red") << "'Red'";
+        QTest::newRow("long") << "'Red' || replace(hex(zeroblob(500000)), '0', 'N')";
+        QTest::newRow("control characters") << "'nul' || char(0) || 'after' || char(9) || 'tab\\'";
+    }
     void deletePlan()
     {
-        Program p;
+        QFETCH(QString, name);
+        Program p(QStringLiteral("UPDATE emulation_plan SET name = %1 WHERE id IS '%2';").arg(name, PlanRed));
         p.load();
         QTest::mouseClick(p.find<QLabel>("RzLabelDeletePlan"), Qt::LeftButton);
         QCOMPARE(storedPlans(p), 1);
         QCOMPARE(Access::planID(*p.main), PlanRed);
-    }
-
-    void deletePlanOfLongName()
-    {
-        Program p(QStringLiteral("UPDATE emulation_plan SET name = 'Red' || replace(hex(zeroblob(500000)), '0', 'N') "
-                                 "WHERE id IS 'emulation-plan--RED';"));
-        p.load();
-        QTest::mouseClick(p.find<QLabel>("RzLabelDeletePlan"), Qt::LeftButton);
-        QCOMPARE(storedPlans(p), 1);
-    }
-
-    void deletePlanOfControlCharacters()
-    {
-        Program p(QStringLiteral("UPDATE emulation_plan SET name = 'nul' || char(0) || 'after' || char(9) || 'tab\\' "
-                                 "WHERE id IS 'emulation-plan--RED';"));
-        p.load();
-        QTest::mouseClick(p.find<QLabel>("RzLabelDeletePlan"), Qt::LeftButton);
-        QCOMPARE(storedPlans(p), 1);
     }
 
     // Cancel keeps the copy and opens no editor.
