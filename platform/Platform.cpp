@@ -46,7 +46,7 @@ public:
         QMessageBox box(QMessageBox::Information, QApplication::applicationName(), QString(),
                         QMessageBox::Yes | QMessageBox::No, parent);
         setPlainTexts(box, text);
-        return box.exec() != QMessageBox::No;
+        return box.exec() == QMessageBox::Yes;
     }
 
     bool taskPrompt(QWidget *parent, const TaskPrompt &prompt) override

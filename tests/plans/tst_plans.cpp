@@ -2023,6 +2023,7 @@ void TestPlans::deleteFailureLeavesStore()
                               "BEGIN SELECT RAISE(ABORT, 'boom'); END;"));
     const QString before = storeSnapshot(*m_db);
     m_platform->clearRecords();
+    m_platform->answerYesNo(true);
     click(child<QLabel>(mainWindow(), "RzLabelDeletePlan"));
     QCOMPARE(storeSnapshot(*m_db), before);
     QCOMPARE(m_platform->errors.size(), 1);

@@ -1,6 +1,8 @@
 #include "tests/support/ScriptedPlatform.h"
 
+#include <QByteArray>
 #include <QDialog>
+#include <QTest>
 
 namespace testsupport {
 
@@ -26,6 +28,47 @@ public:
 private:
     ScriptedPlatform *m_target;
 };
+
+// A text as a failure's message names it: in quotes, with its line breaks,
+// tabs and other control characters written out as escapes, so that it
+// stays on its line and a NUL does not end it; a text of a million
+// characters is named by its head and its length.
+QString quoted(const QString &text)
+{
+    constexpr qsizetype head = 200;
+    QString named = QStringLiteral("\"");
+    for (const QChar c : QStringView(text).left(head)) {
+        switch (c.unicode()) {
+        case '"': named += QStringLiteral("\\\""); break;
+        case '\\': named += QStringLiteral("\\\\"); break;
+        case '\n': named += QStringLiteral("\\n"); break;
+        case '\r': named += QStringLiteral("\\r"); break;
+        case '\t': named += QStringLiteral("\\t"); break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                named += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                named += c;
+        }
+    }
+    named += QLatin1Char('"');
+    if (text.size() > head)
+        named += QStringLiteral("... (%1 characters)").arg(text.size());
+    return named;
+}
+
+// A prompt that no answer was scripted for fails the running test there and
+// then, naming what it asked. No exception: the prompt is reached through
+// handlers that would turn one into an error box, and inside modal event
+// loops; the test goes on with the answer that changes nothing.
+void failUnscripted(const char *kind, const QStringList &asked)
+{
+    QString message = QStringLiteral("No answer scripted for the ") + QLatin1String(kind);
+    for (const QString &text : asked)
+        message += QLatin1Char(' ') + quoted(text);
+    QTest::qFail(message.toUtf8().constData(), __FILE__, __LINE__);
+}
+
 } // namespace
 
 ScriptedPlatform::ScriptedPlatform()
@@ -71,8 +114,10 @@ void ScriptedPlatform::showMessage(QWidget *, const QString &text)
 bool ScriptedPlatform::askYesNo(QWidget *, const QString &text)
 {
     questions.append(text);
-    if (yesNoAnswers.empty())
-        return true;
+    if (yesNoAnswers.empty()) {
+        failUnscripted("question", {text});
+        return false;
+    }
     const bool answer = yesNoAnswers.front();
     yesNoAnswers.pop_front();
     return answer;
@@ -81,8 +126,10 @@ bool ScriptedPlatform::askYesNo(QWidget *, const QString &text)
 bool ScriptedPlatform::taskPrompt(QWidget *, const platform::TaskPrompt &prompt)
 {
     prompts.append(prompt);
-    if (promptAnswers.empty())
-        return true;
+    if (promptAnswers.empty()) {
+        failUnscripted("task prompt", {prompt.title, prompt.text});
+        return false;
+    }
     auto answer = std::move(promptAnswers.front());
     promptAnswers.pop_front();
     // As on the desktop, each click on the check box is an event of its own:
@@ -103,8 +150,10 @@ void ScriptedPlatform::showError(QWidget *, const QString &text)
 std::optional<QString> ScriptedPlatform::saveFileName(QWidget *, const platform::SaveDialogOptions &options)
 {
     saveDialogs.append(options);
-    if (savePaths.empty())
+    if (savePaths.empty()) {
+        failUnscripted("save dialog", {options.title});
         return std::nullopt;
+    }
     const QString path = savePaths.front();
     savePaths.pop_front();
     if (path.isNull())

@@ -32,8 +32,11 @@ public:
     QStringList openedAddresses;
     QStringList modalDialogs; // object names of the dialogs shown modally
 
-    // Answers, taken front first. Without one: Yes, OK, cancelled save,
-    // cancelled colour dialog, a dialog that is cancelled at once.
+    // Answers, taken front first. A question, task prompt or save dialog
+    // that finds no answer fails the running test, naming what it asked, and
+    // gets the answer that changes nothing: No, Cancel, a cancelled save.
+    // Without one otherwise: a cancelled colour dialog, a dialog that is
+    // cancelled at once.
     std::deque<bool> yesNoAnswers;
     std::deque<std::function<bool(const platform::TaskPrompt &)>> promptAnswers;
     std::deque<QString> savePaths; // a null text cancels
