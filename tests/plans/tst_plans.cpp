@@ -1124,6 +1124,21 @@ void TestPlans::readOnlyCloseWritesNothing()
     QCOMPARE(storeSnapshot(*m_db), before);
 }
 
+// The plan dialog shown on Red (edit) or for a new plan, with its title
+// typed and, when one is given, a new author typed in place of a chosen one.
+static void fillPlanDialog(TNewPlanForm &form, TMainForm &window, bool edit, const QString &name,
+                           const QString &newAuthor)
+{
+    form.FConnectionObj = &window.FDConnection;
+    form.Setup(!edit, edit ? QStringLiteral("emulation-plan--RED") : QString());
+    form.show();
+    if (!newAuthor.isEmpty()) {
+        chooseItem(child<QComboBox>(form, "RzComboBoxProviders"), 3);
+        QTest::keyClicks(child<QLineEdit>(form, "RzEditNewReference"), newAuthor);
+    }
+    child<QLineEdit>(form, "RzEditName")->setText(name);
+}
+
 void TestPlans::failedSaveLeavesStore_data()
 {
     QTest::addColumn<bool>("edit");
@@ -1160,14 +1175,7 @@ void TestPlans::failedSaveLeavesStore()
     const QString before = storeSnapshot(*m_db);
 
     TNewPlanForm form(&window);
-    form.FConnectionObj = &window.FDConnection;
-    form.Setup(!edit, edit ? QStringLiteral("emulation-plan--RED") : QString());
-    form.show();
-    if (newAuthor) {
-        chooseItem(child<QComboBox>(form, "RzComboBoxProviders"), 3);
-        QTest::keyClicks(child<QLineEdit>(form, "RzEditNewReference"), QStringLiteral("Lost Author"));
-    }
-    child<QLineEdit>(form, "RzEditName")->setText(QStringLiteral("Attempt"));
+    fillPlanDialog(form, window, edit, QStringLiteral("Attempt"), newAuthor ? QStringLiteral("Lost Author") : QString());
     // While the database message waits for the user, the failed save holds
     // no lock: once the reader is done, another program can read and write.
     QString readElsewhere = QStringLiteral("no message shown");
@@ -1214,14 +1222,8 @@ void TestPlans::saveWaitsForAnotherProgramsWrite()
     openStore();
     TMainForm &window = mainWindow();
     TNewPlanForm form(&window);
-    form.FConnectionObj = &window.FDConnection;
-    form.Setup(!edit, edit ? QStringLiteral("emulation-plan--RED") : QString());
-    form.show();
-    if (newAuthor) {
-        chooseItem(child<QComboBox>(form, "RzComboBoxProviders"), 3);
-        QTest::keyClicks(child<QLineEdit>(form, "RzEditNewReference"), QStringLiteral("New Author"));
-    }
-    child<QLineEdit>(form, "RzEditName")->setText(QStringLiteral("Saved meanwhile"));
+    fillPlanDialog(form, window, edit, QStringLiteral("Saved meanwhile"),
+                   newAuthor ? QStringLiteral("New Author") : QString());
 
     testsupport::OtherConnection writer(m_db->path());
     QCOMPARE(writer.exec("BEGIN IMMEDIATE; INSERT INTO sdos_object (id, type, name) "
